@@ -1,0 +1,60 @@
+#pragma once
+
+// Oracle SQL -> SQLite SQL for the embedded plant database. Pure text to text:
+// this layer knows nothing of SQLite's API. The embedded backend gives it the
+// plant's catalogue, runs what it returns and registers the functions of
+// functions.h under the names the emitted text uses.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace r20::sql {
+
+struct ColumnInfo {
+    QString name;         // upper case
+    QString declaredType; // as declared in Oracle terms: "NUMBER(10)", "VARCHAR2(60)", "DATE", "BLOB"
+};
+
+// What the embedded database holds: tables by Oracle name and the package
+// routines it answers. Names are given and compared in upper case.
+class Catalogue {
+public:
+    virtual ~Catalogue() = default;
+    // Columns of SCHEMA.TABLE in declared order; nullopt when there is no such table.
+    virtual std::optional<std::vector<ColumnInfo>> columns(const QString &schema, const QString &table) const = 0;
+    // The SQLite function answering "SCHEMA.PACKAGE.NAME" or "SCHEMA.NAME"; nullopt when unknown.
+    virtual std::optional<QString> routine(const QString &qualifiedName) const = 0;
+};
+
+// The table name the embedded database uses for SCHEMA.TABLE, ready to paste
+// into SQLite text (quoted). Schema creation uses the same function.
+QString sqliteTableName(const QString &schema, const QString &table);
+
+struct Statement {
+    QString sql;            // SQLite text; binds written :NAME in upper case
+    QStringList parameters; // distinct bind names (upper case), in order of first appearance
+};
+
+struct Translation {
+    enum class Kind { Select, Insert, Update, Delete, Block, SetRole };
+    Kind kind = Kind::Select;
+    std::vector<Statement> statements; // one, or one per call of an anonymous block
+    QStringList columnNames;           // Select: result names as Oracle gives them
+    QStringList columnTypes;           // Select: declared type when known ("DATE", "NUMBER(10,2)"), else empty
+    QString role;                      // SetRole only
+    QString password;                  // SetRole only; never echoed in messages
+};
+
+// Throws SqlTranslateError for text outside the subset, DbError("ORA-00942")
+// for an unknown table, DbError("ORA-00904") for an unknown column and
+// DbError("ORA-00918") for an ambiguous one.
+Translation translate(const QString &oracleSql, const Catalogue &catalogue);
+
+// Bind names of a statement in order of first appearance, upper-cased, found
+// by the lexer (never inside strings or comments).
+QStringList parameterNames(const QString &oracleSql);
+
+} // namespace r20::sql
