@@ -1,0 +1,52 @@
+#include "ui/error_box.h"
+
+#include "core/error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace r20::ui {
+
+namespace {
+ErrorBoxHandler &handlerStorage()
+{
+    static ErrorBoxHandler handler;
+    return handler;
+}
+} // namespace
+
+ErrorBoxHandler setErrorBoxHandler(ErrorBoxHandler handler)
+{
+    return std::exchange(handlerStorage(), std::move(handler));
+}
+
+void showErrorBox(QWidget *parent, const QString &message)
+{
+    if (const ErrorBoxHandler &handler = handlerStorage()) {
+        handler(parent, message);
+        return;
+    }
+    QWidget *owner = parent ? parent->window() : QApplication::activeWindow();
+    QString title = QApplication::applicationDisplayName();
+    if (title.isEmpty()) title = QStringLiteral("Erro");
+    QMessageBox::critical(owner, title, message);
+}
+
+QString currentExceptionMessage()
+{
+    try {
+        throw;
+    } catch (const Abort &) {
+        return {};
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        return text.isEmpty() ? QStringLiteral("Erro desconhecido.") : text;
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+
+} // namespace r20::ui
