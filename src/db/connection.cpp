@@ -1,0 +1,41 @@
+#include "db/connection.h"
+
+#include "core/error.h"
+
+namespace r20::db {
+
+Connection::~Connection() { close(); }
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    if (m_beforeConnect)
+        m_beforeConnect(*this);
+    m_backend = openBackend(m_params);
+    if (m_afterConnect) {
+        try {
+            m_afterConnect(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+void Connection::close()
+{
+    if (m_backend) {
+        m_backend->close();
+        m_backend.reset();
+    }
+}
+
+Backend &Connection::backend()
+{
+    if (!m_backend)
+        throw DbError(QStringLiteral("CLOSED"), QStringLiteral("Connection is closed"));
+    return *m_backend;
+}
+
+} // namespace r20::db

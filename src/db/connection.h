@@ -1,0 +1,48 @@
+#pragma once
+
+#include "db/backend.h"
+#include "db/params.h"
+
+#include <functional>
+#include <memory>
+
+namespace r20::db {
+
+// A database connection: parameters (Database, User_Name, Password and any
+// extra ones), open/close and an after-connect hook that runs before open()
+// returns. When the hook fails the connection is closed again and the error
+// leaves open(). No transactions: each statement commits on its own.
+class Connection {
+public:
+    using Hook = std::function<void(Connection &)>;
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString connectionName;
+    QString driverId;
+    bool loginPrompt = false;
+
+    ConnectionParams &params() noexcept { return m_params; }
+    const ConnectionParams &params() const noexcept { return m_params; }
+
+    void setBeforeConnect(Hook hook) { m_beforeConnect = std::move(hook); }
+    void setAfterConnect(Hook hook) { m_afterConnect = std::move(hook); }
+
+    void open();
+    void close();
+    bool isOpen() const noexcept { return m_backend != nullptr; }
+
+    // The open session; raises "Connection is closed" when not open.
+    Backend &backend();
+
+private:
+    ConnectionParams m_params;
+    Hook m_beforeConnect;
+    Hook m_afterConnect;
+    std::unique_ptr<Backend> m_backend;
+};
+
+} // namespace r20::db

@@ -1,0 +1,345 @@
+#include "db/sqlite/sqlite_backend.h"
+
+#include "core/error.h"
+#include "sql/functions.h"
+#include "sql/translator.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <cmath>
+#include <mutex>
+
+namespace r20::db::sqlite {
+
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<Extension> g_extension;
+qint64 g_clockOffset = 0;
+
+constexpr const char *kDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+class PlantCatalogue : public sql::Catalogue {
+public:
+    std::optional<std::vector<sql::ColumnInfo>> columns(const QString &schema, const QString &table) const override
+    {
+        auto it = tables.find(schema.toUpper() + QLatin1Char('.') + table.toUpper());
+        if (it == tables.end())
+            return std::nullopt;
+        return it.value();
+    }
+    std::optional<QString> routine(const QString &qualifiedName) const override
+    {
+        auto it = routines.find(qualifiedName.toUpper());
+        if (it == routines.end())
+            return std::nullopt;
+        return it.value();
+    }
+
+    QHash<QString, std::vector<sql::ColumnInfo>> tables;
+    QHash<QString, QString> routines;
+};
+
+QDateTime parseDate(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text, QLatin1String(kDateFormat));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (dt.isValid())
+        dt.setTimeSpec(Qt::UTC);
+    return dt;
+}
+
+// Converts a raw SQLite value to the variant its field type calls for.
+Variant convert(const Variant &raw, FieldType type)
+{
+    if (raw.isNull())
+        return Variant::null();
+    switch (type) {
+    case FieldType::Int8: return Variant::fromInt8(std::int8_t(raw.toInt64()));
+    case FieldType::Int16: return Variant::fromInt16(std::int16_t(raw.toInt64()));
+    case FieldType::Int32: return Variant::fromInt32(std::int32_t(raw.toInt64()));
+    case FieldType::Int64: return Variant::fromInt64(raw.toInt64());
+    case FieldType::Double: return Variant::fromDouble(raw.toDouble());
+    case FieldType::Bcd:
+        if (raw.type() == VariantType::Int64 && std::llabs(raw.toInt64()) > (std::int64_t(1) << 53))
+            return raw;
+        return Variant::fromDouble(raw.toDouble());
+    case FieldType::DateTime: {
+        const QDateTime dt = parseDate(raw.toString());
+        return dt.isValid() ? Variant::fromDateTime(dt) : Variant::null();
+    }
+    case FieldType::String:
+    case FieldType::WideString:
+        if (raw.type() == VariantType::Double) {
+            // Oracle writes numbers without a trailing ".0".
+            QString t = QString::number(raw.toDouble(), 'g', 15);
+            return Variant::fromString(t);
+        }
+        return Variant::fromString(raw.toString());
+    case FieldType::Blob: return Variant::fromBytes(raw.toBytes());
+    case FieldType::Unknown: break;
+    }
+    return raw;
+}
+
+FieldType inferType(const std::vector<std::vector<Variant>> &rows, int column)
+{
+    bool anyReal = false, anyInt = false;
+    for (const auto &r : rows) {
+        switch (r[std::size_t(column)].type()) {
+        case VariantType::UString: return FieldType::WideString;
+        case VariantType::Bytes: return FieldType::Blob;
+        case VariantType::Double: anyReal = true; break;
+        case VariantType::Int64: anyInt = true; break;
+        default: break;
+        }
+    }
+    if (anyReal || anyInt)
+        return FieldType::Bcd;
+    return FieldType::WideString;
+}
+
+} // namespace
+
+QDateTime Session::now() const
+{
+    QDateTime t = QDateTime::currentDateTime();
+    t = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC);
+    return t.addSecs(clockOffsetSeconds);
+}
+
+void installExtension(std::shared_ptr<Extension> extension)
+{
+    std::lock_guard lock(g_mutex);
+    g_extension = std::move(extension);
+}
+
+std::shared_ptr<Extension> installedExtension()
+{
+    std::lock_guard lock(g_mutex);
+    return g_extension;
+}
+
+void setDefaultClockOffset(qint64 seconds)
+{
+    std::lock_guard lock(g_mutex);
+    g_clockOffset = seconds;
+}
+
+struct SqliteBackend::Impl {
+    std::unique_ptr<Database> db;
+    Session session;
+    std::shared_ptr<Extension> extension;
+    PlantCatalogue catalogue;
+    QHash<QString, sql::Translation> cache;
+
+    void loadCatalogue();
+    const sql::Translation &translate(const QString &text);
+    Statement prepareBound(const sql::Statement &st, const Params &params, const QString &original);
+};
+
+void SqliteBackend::Impl::loadCatalogue()
+{
+    catalogue.tables.clear();
+    for (const char *schema : {"main", "temp"}) {
+        Statement list = db->prepare(QStringLiteral("SELECT name FROM %1.sqlite_schema WHERE type IN ('table','view')")
+                                         .arg(QLatin1String(schema)));
+        QStringList names;
+        while (list.step())
+            names << list.column(0).toString();
+        for (const QString &name : names) {
+            const qsizetype dot = name.indexOf(QLatin1Char('.'));
+            if (dot <= 0)
+                continue; // our own bookkeeping tables have no schema part
+            QString quoted = name;
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            Statement info = db->prepare(QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(QLatin1String(schema), quoted));
+            std::vector<sql::ColumnInfo> cols;
+            while (info.step())
+                cols.push_back({info.column(1).toString().toUpper(), info.column(2).toString()});
+            // A temporary table hides a permanent one of the same name, as SQLite resolves it.
+            catalogue.tables.insert(name.toUpper(), std::move(cols));
+        }
+    }
+}
+
+const sql::Translation &SqliteBackend::Impl::translate(const QString &text)
+{
+    auto it = cache.find(text);
+    if (it != cache.end())
+        return it.value();
+    try {
+        return cache.insert(text, sql::translate(text, catalogue)).value();
+    } catch (const DbError &e) {
+        if (!e.sql().isEmpty())
+            throw;
+        throw DbError(e.code(), e.message(), text);
+    }
+}
+
+Statement SqliteBackend::Impl::prepareBound(const sql::Statement &st, const Params &params, const QString &original)
+{
+    Statement stmt = [&] {
+        try {
+            return db->prepare(st.sql);
+        } catch (const DbError &e) {
+            // Report the statement as the caller wrote it.
+            throw DbError(e.code(), e.message(), original);
+        }
+    }();
+    for (const QString &name : st.parameters) {
+        const Param *p = params.find(name);
+        if (!p || p->value.isEmpty())
+            throw DbError(QStringLiteral("ORA-01008"), QStringLiteral("ORA-01008: not all variables bound (%1)").arg(name),
+                          original);
+        stmt.bind(QLatin1Char(':') + name, p->value);
+    }
+    return stmt;
+}
+
+SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_unique<Impl>())
+{
+    const QString path = pathOf(params.value(QStringLiteral("Database")));
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: no plant database named (SERVER NAME is empty)"));
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw DbError(QStringLiteral("ORA-12154"), QStringLiteral("ORA-12154: plant database not found: %1").arg(path));
+    const bool writable = params.value(QStringLiteral("OpenMode")).compare(QLatin1String("ReadWrite"), Qt::CaseInsensitive) == 0;
+    d->db = std::make_unique<Database>(path, writable ? Database::Mode::ReadWrite : Database::Mode::ReadOnly);
+    d->session.database = d->db.get();
+    {
+        std::lock_guard lock(g_mutex);
+        d->extension = g_extension;
+        d->session.clockOffsetSeconds = g_clockOffset;
+    }
+
+    // Fail early on a file that is not a database at all.
+    d->db->exec(QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;"));
+    // CLAUSULA_IN lives in this connection's temp schema: two sessions filling
+    // the same key never see each other's rows, and the plant file stays untouched.
+    const QString clausulaIn = sql::sqliteTableName(QStringLiteral("VANDO"), QStringLiteral("CLAUSULA_IN"));
+    d->db->exec(QStringLiteral("CREATE TEMP TABLE %1 (CHAVE NUMBER(10) NOT NULL, NUMERO NUMBER, DATA DATE, CARACTER VARCHAR2(4000));"
+                               "CREATE INDEX temp.CLAUSULA_IN_CHAVE ON %1 (CHAVE, NUMERO);")
+                    .arg(clausulaIn));
+
+    for (const sql::ScalarFunction &f : sql::scalarFunctions())
+        d->db->registerFunction(QString::fromLatin1(f.name), f.argumentCount, f.deterministic,
+                                [call = f.call](std::span<const Variant> args) { return call(args); });
+    Session *session = &d->session;
+    d->db->registerFunction(QStringLiteral("r20_user"), 0, false,
+                            [session](std::span<const Variant>) { return Variant::fromString(session->user); });
+    d->db->registerFunction(QStringLiteral("r20_sysdate"), 0, false,
+                            [session](std::span<const Variant>) { return Variant::fromDateTime(session->now()); });
+
+    const QString user = params.value(QStringLiteral("User_Name"));
+    d->session.user = user.toUpper();
+    if (d->extension) {
+        d->extension->connect(d->session, user, params.value(QStringLiteral("Password")));
+        for (const Routine &r : d->extension->routines()) {
+            d->catalogue.routines.insert(r.qualifiedName.toUpper(), r.sqliteName);
+            d->db->registerFunction(r.sqliteName, r.argumentCount, r.deterministic,
+                                    [session, call = r.call](std::span<const Variant> args) { return call(*session, args); });
+        }
+    }
+    d->loadCatalogue();
+}
+
+SqliteBackend::~SqliteBackend() = default;
+
+void SqliteBackend::close()
+{
+    d->cache.clear();
+    d->session.database = nullptr;
+    d->db.reset();
+}
+
+Session &SqliteBackend::session() { return d->session; }
+
+Database &SqliteBackend::database()
+{
+    if (!d->db)
+        throw DbError(QStringLiteral("CLOSED"), QStringLiteral("Connection is closed"));
+    return *d->db;
+}
+
+QString SqliteBackend::pathOf(const QString &databaseValue)
+{
+    if (databaseValue.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        return databaseValue.mid(7);
+    return databaseValue;
+}
+
+DataSet SqliteBackend::select(const QString &sql, const Params &params)
+{
+    database();
+    const sql::Translation tr = d->translate(sql);
+    if (tr.kind != sql::Translation::Kind::Select) {
+        execute(sql, params);
+        return DataSet({}, {});
+    }
+    Statement stmt = d->prepareBound(tr.statements.at(0), params, sql);
+    const int n = stmt.columnCount();
+    std::vector<std::vector<Variant>> rows;
+    while (stmt.step()) {
+        std::vector<Variant> row;
+        row.reserve(std::size_t(n));
+        for (int c = 0; c < n; ++c)
+            row.push_back(stmt.column(c));
+        rows.push_back(std::move(row));
+    }
+    std::vector<Field> fields;
+    fields.reserve(std::size_t(n));
+    for (int c = 0; c < n; ++c) {
+        const QString name = c < tr.columnNames.size() ? tr.columnNames[c] : stmt.columnName(c);
+        QString declared = stmt.columnDeclaredType(c);
+        if (declared.isEmpty() && c < tr.columnTypes.size())
+            declared = tr.columnTypes[c];
+        Field f = fieldForDeclaredType(name, declared);
+        if (f.type == FieldType::Unknown)
+            f.type = inferType(rows, c);
+        fields.push_back(f);
+    }
+    for (auto &row : rows)
+        for (int c = 0; c < n; ++c)
+            row[std::size_t(c)] = convert(row[std::size_t(c)], fields[std::size_t(c)].type);
+    return DataSet(std::move(fields), std::move(rows));
+}
+
+qint64 SqliteBackend::execute(const QString &sql, const Params &params)
+{
+    database();
+    const sql::Translation tr = d->translate(sql);
+    switch (tr.kind) {
+    case sql::Translation::Kind::SetRole:
+        if (d->extension)
+            d->extension->setRole(d->session, tr.role, tr.password);
+        return 0;
+    case sql::Translation::Kind::Block:
+        for (const sql::Statement &st : tr.statements) {
+            Statement stmt = d->prepareBound(st, params, sql);
+            while (stmt.step()) {
+            }
+        }
+        return 0;
+    case sql::Translation::Kind::Select: {
+        Statement stmt = d->prepareBound(tr.statements.at(0), params, sql);
+        while (stmt.step()) {
+        }
+        return 0;
+    }
+    default: {
+        Statement stmt = d->prepareBound(tr.statements.at(0), params, sql);
+        while (stmt.step()) {
+        }
+        return d->db->changes();
+    }
+    }
+}
+
+} // namespace r20::db::sqlite

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "db/backend.h"
+#include "db/sqlite/embedded.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace r20::db::sqlite {
+
+// The embedded plant: one SQLite file, opened read-only unless the connection
+// parameter "OpenMode" is "ReadWrite". Statements arrive in Oracle SQL and are
+// translated; CLAUSULA_IN is a temporary table private to this session.
+class SqliteBackend : public Backend {
+public:
+    explicit SqliteBackend(const ConnectionParams &params);
+    ~SqliteBackend() override;
+
+    void close() override;
+    DataSet select(const QString &sql, const Params &params) override;
+    qint64 execute(const QString &sql, const Params &params) override;
+
+    Session &session();
+    Database &database();
+
+    // The file path named by a "Database" value ("sqlite:" prefix removed).
+    static QString pathOf(const QString &databaseValue);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace r20::db::sqlite

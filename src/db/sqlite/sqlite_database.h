@@ -1,0 +1,84 @@
+#pragma once
+
+// RAII wrapper of one SQLite database handle and its statements. The rest of
+// the module sees no sqlite3 type: values cross as r20::Variant.
+
+#include "core/variant.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace r20::db::sqlite {
+
+class Statement;
+
+class Database {
+public:
+    enum class Mode { ReadOnly, ReadWrite, Create };
+    using Function = std::function<Variant(std::span<const Variant>)>;
+
+    // Opens a file (":memory:" for a private in-memory database). A missing
+    // file is an error unless mode is Create. Throws DbError.
+    Database(const QString &path, Mode mode);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Runs one or more statements without parameters.
+    void exec(const QString &sql);
+    Statement prepare(const QString &sql);
+
+    // Registers (or replaces) a scalar function. An r20::Error thrown by fn
+    // becomes the statement's error; a DbError's code is kept when its
+    // message starts with it ("ORA-01476: ...").
+    void registerFunction(const QString &name, int argumentCount, bool deterministic, Function fn);
+
+    qint64 changes() const;
+    qint64 lastInsertRowId() const;
+    bool isReadOnly() const;
+    QString path() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+    friend class Statement;
+};
+
+class Statement {
+public:
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    ~Statement();
+
+    int parameterCount() const;
+    QString parameterName(int index) const; // 1-based, as SQLite numbers them
+    int parameterIndex(const QString &name) const; // 0 when absent
+
+    // Dates bind as text "yyyy-MM-dd HH:mm:ss"; empty text binds as NULL (Oracle's '').
+    void bind(int index, const Variant &value);
+    void bind(const QString &name, const Variant &value);
+    void clearBindings();
+
+    bool step(); // true while a row is available
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString columnDeclaredType(int column) const; // empty when the column is an expression
+    Variant column(int column) const;             // Int64, Double, UString, Bytes or Null
+
+    QString sql() const;
+
+private:
+    friend class Database;
+    Statement(Database::Impl *db, void *stmt, QString sql);
+    Database::Impl *m_db = nullptr;
+    void *m_stmt = nullptr;
+    QString m_sql;
+};
+
+} // namespace r20::db::sqlite
