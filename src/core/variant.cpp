@@ -165,7 +165,15 @@ QString Variant::toString() const
     case VariantType::Null:
         return {};
     case VariantType::Currency: {
-        return QString::number(toDouble(), 'g', 19);
+        const std::int64_t raw = std::get<std::int64_t>(m_value);
+        const std::uint64_t mag = raw < 0 ? std::uint64_t(0) - std::uint64_t(raw) : std::uint64_t(raw);
+        QString text = QString::number(mag / 10000);
+        QString frac = QStringLiteral("%1").arg(mag % 10000, 4, 10, QLatin1Char('0'));
+        while (frac.endsWith(QLatin1Char('0')))
+            frac.chop(1);
+        if (!frac.isEmpty())
+            text += QLatin1Char('.') + frac;
+        return raw < 0 ? QLatin1Char('-') + text : text;
     }
     case VariantType::Boolean:
         return toBool() ? QStringLiteral("True") : QStringLiteral("False");
