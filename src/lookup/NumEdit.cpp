@@ -286,10 +286,19 @@ void TNumEdit::keyPressEvent(QKeyEvent *e)
     e->accept();
 }
 
+namespace {
+bool windowSwitch(const QFocusEvent *e)
+{
+    return e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+}
+} // namespace
+
 void TNumEdit::focusInEvent(QFocusEvent *e)
 {
-    // Coming back from a menu or another window is not an entry.
-    const bool entry = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    // Coming back from a menu or another window is not an entry; the first
+    // focus of a window that opens is.
+    const bool entry = !(m_focusSuspended && windowSwitch(e));
+    m_focusSuspended = false;
     if (entry) {
         setText(editText());
         emit entered();
@@ -304,7 +313,8 @@ void TNumEdit::focusInEvent(QFocusEvent *e)
 void TNumEdit::focusOutEvent(QFocusEvent *e)
 {
     m_selectOnClick = false;
-    const bool exit = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    const bool exit = !windowSwitch(e);
+    m_focusSuspended = !exit;
     if (exit && !ValidateRange()) return; // the focus was taken back
     QLineEdit::focusOutEvent(e);
     update();

@@ -92,9 +92,11 @@ public:
 
 signals:
     void OnOutOfRange(QObject *Sender);
-    // The focus came in from another control of the window (after the text was normalised).
+    // The focus came in from another control, or first in a window that opens
+    // (after the text was normalised); not when the window is merely reactivated.
     void entered();
-    // The focus left for another control with a valid value; not emitted when the range check fails.
+    // The focus left for another control with a valid value; not emitted when
+    // the range check fails, nor when only the window lost the activation.
     void exited();
     // A refused character or a failed range check without OnOutOfRange.
     void beeped();
@@ -117,6 +119,7 @@ private:
     double m_maxValue = 0;
     bool m_showSeparator = true;
     bool m_selectOnClick = false;
+    bool m_focusSuspended = false; // the focus went to a menu or another window, not to another control
 };
 
 } // namespace r20::lookup

@@ -178,6 +178,29 @@ TEST_F(NumEditWidget, FocusEntryNormalisesTheTextAndSelectsAll)
     EXPECT_EQ(entered.count(), 1);
 }
 
+TEST_F(NumEditWidget, AnotherWindowComingAndGoingIsNeitherExitNorEntry)
+{
+    edit->setMaxValue(100);
+    edit->setValue(150); // out of range: a real exit would be refused
+    focusEdit();
+    QSignalSpy entered(edit, &TNumEdit::entered);
+    QSignalSpy exited(edit, &TNumEdit::exited);
+    QSignalSpy beeps(edit, &TNumEdit::beeped);
+    {
+        QWidget popupWindow;
+        popupWindow.show();
+        popupWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&popupWindow));
+        EXPECT_FALSE(edit->hasFocus());
+    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(entered.count(), 0);
+    EXPECT_EQ(exited.count(), 0);
+    EXPECT_EQ(beeps.count(), 0);
+}
+
 TEST_F(NumEditWidget, PasteIsNotFiltered)
 {
     QApplication::clipboard()->setText(QStringLiteral("a9"));
