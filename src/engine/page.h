@@ -7,6 +7,7 @@
 #include "engine/model.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QRawFont>
 #include <QRgb>
 
@@ -56,7 +57,14 @@ public:
 
     // Bytes kept for this page (ops and glyphs, not the shared resources).
     std::size_t keptBytes() const;
-    // The texts of the page in drawing order, rebuilt from the glyphs (for tests and search).
+    struct PlacedText {
+        QString text;
+        QRectF box; // mm: left, top of the line, advance width, line height
+        int style = 0;
+    };
+    // The texts of the page in drawing order, rebuilt from the glyphs (Latin
+    // scripts; for tests and text search).
+    std::vector<PlacedText> placedTexts() const;
     QStringList texts() const;
 };
 

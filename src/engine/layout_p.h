@@ -1,0 +1,160 @@
+#pragma once
+
+// The layout stage: walks the rows of the main pipeline once and turns bands
+// into pages of draw operations. Resumable one row at a time, so the first
+// pages are ready while the rest of the report is still to be laid out.
+
+#include "engine/model.h"
+#include "engine/page.h"
+#include "engine/text_p.h"
+
+#include "core/variant.h"
+
+#include <QDate>
+
+#include <memory>
+#include <vector>
+
+namespace r20::engine {
+
+class DataPipeline;
+
+// Laid-out content not yet placed on a page: y from the block's top, x from
+// its band's left edge. Texts, lines and images are atomic (never split by a
+// page end); rectangles may be cut in two.
+struct Block {
+    struct Op {
+        DrawOp op;
+        float top = 0;
+        float bottom = 0;
+        bool atomic = true;
+        bool followParent = false; // shape whose bottom follows its region's
+    };
+    struct Reprint {
+        int op;
+        float bandTop;
+        float bandBottom;
+    };
+    std::vector<Op> ops;
+    std::vector<std::uint16_t> glyphs;
+    std::vector<std::uint16_t> glyphX;
+    std::vector<std::pair<float, float>> keeps; // ranges to keep on one page when they fit
+    std::vector<Reprint> reprints;
+    double height = 0;
+
+    bool isEmpty() const { return ops.empty() && height <= 0; }
+    void append(const Block &other, double dx, double dy);
+};
+
+// Where a split may fall: the largest y <= avail that cuts no atomic op (and,
+// when honourKeeps, no keep range); 0 when none.
+double findSplit(const Block &block, double avail, bool honourKeeps);
+// Moves everything at or below `at` into the returned block (shifted up);
+// rectangles across `at` are cut, reprinted ops are copied to the continuation.
+Block splitBlock(Block &block, double at);
+
+class LayoutEngine;
+
+// The state of one pass over the rows of a report or sub-report.
+class ReportRun {
+public:
+    ReportRun(LayoutEngine &engine, const Report &report);
+
+    struct Sink {
+        virtual ~Sink() = default;
+        virtual void put(Block &&block) = 0;
+        virtual void groupBreakNewPage() = 0;
+        virtual void groupHeaderStarted(int level) = 0;
+        virtual void groupFooterEnded(int level) = 0;
+    };
+
+    const Report &report;
+    DataPipeline *pipeline = nullptr;
+    int rows = 0;
+
+    void row(int r, Sink &sink);
+    void finish(Sink &sink);
+    double sumValue(const PrintObject *sum) const;
+    int fieldIndex(const PrintObject *object);
+    // Headers of the groups now open, for reprinting on a continuation page.
+    bool headerOpen(int level) const { return m_headerOpen[std::size_t(level)]; }
+
+private:
+    struct SumSlot {
+        const PrintObject *object;
+        int field;
+        int resetLevel; // -1: whole run
+        double value;
+    };
+    void collectSums(const ObjectContainer &c);
+    void resetSums(int fromLevel);
+    void accumulate(int r);
+
+    LayoutEngine &m_engine;
+    std::vector<SumSlot> m_sums;
+    std::vector<int> m_breakFields;
+    std::vector<bool> m_headerOpen;
+    std::vector<std::pair<const PrintObject *, int>> m_fieldCache;
+};
+
+class LayoutEngine {
+public:
+    explicit LayoutEngine(Report &report);
+    ~LayoutEngine();
+
+    // Calls the report's before-print and prepares the pass. Throws r20::Error.
+    void begin();
+    // Lays out one more row (or the end of the report); false once complete.
+    bool step();
+    bool isDone() const noexcept { return m_done; }
+    std::vector<std::unique_ptr<Page>> takeFinishedPages();
+    int pageInProgress() const { return m_page ? m_pageNumber : 0; }
+
+    // Band layout, shared with sub-reports.
+    Block layoutBand(const Band &band, ReportRun &run, bool generate);
+    Block layoutSubReport(const Report &child);
+    int pageNumber() const noexcept { return m_pageNumber; }
+    TextShaper &shaper() { return m_shaper; }
+
+private:
+    class PageSink;
+    friend class PageSink;
+
+    double layoutObjects(const ObjectContainer &container, ReportRun &run, Block &block, double dy);
+    double layoutObject(const PrintObject &o, ReportRun &run, Block &block, double dy);
+    void emitText(Block &block, const QString &text, const PrintObject &o, double top);
+    void emitMemo(Block &block, const QString &text, const PrintObject &o, double top, double &bottom);
+    QString objectText(const PrintObject &o, ReportRun &run);
+    int imageIndex(const QImage &image);
+
+    void newPage(bool continuation);
+    void finishPage();
+    void place(Block &&block);
+    void emitBlock(const Block &block, double top);
+
+    Report &m_report;
+    std::shared_ptr<PageResources> m_resources;
+    TextShaper m_shaper;
+    std::unique_ptr<ReportRun> m_run;
+    std::unique_ptr<PageSink> m_sink;
+    std::unique_ptr<Page> m_page;
+    std::vector<std::unique_ptr<Page>> m_finished;
+    std::vector<std::pair<qint64, int>> m_imageKeys;
+    ShapedText m_shaped;
+    QDate m_today;
+    int m_row = 0;
+    int m_pageNumber = 0;
+    double m_y = 0;
+    double m_bodyBottom = 0;
+    bool m_bodyEmpty = true;
+    bool m_done = false;
+    int m_captureLevel = -1; // a group kept together is gathered here first
+    std::unique_ptr<Block> m_capture;
+};
+
+// Text of a value in a display format ("#,0;-#,0", "#,0.000;-#,0.000"); dates
+// in the short date format; an empty text for null.
+QString formatValue(const Variant &value, const QString &displayFormat);
+QString formatNumber(double value, const QString &displayFormat);
+
+} // namespace r20::engine
