@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace r20::sql {
@@ -43,7 +46,10 @@ struct Translation {
     Kind kind = Kind::Select;
     std::vector<Statement> statements; // one, or one per call of an anonymous block
     QStringList columnNames;           // Select: result names as Oracle gives them
-    QStringList columnTypes;           // Select: declared type when known ("DATE", "NUMBER(10,2)"), else empty
+    QStringList columnTypes;           // Select: declared type when known ("DATE", "NUMBER(10,2)"); for an
+                                       // expression its kind ("NUMBER", "VARCHAR2", "DATE"); else empty
+    QStringList columnBinds;           // Select: the bind name when the column is only a bind (":DATA_PRODUCAO
+                                       // DATA_PRODUCAO"): it takes the bound value's type; else empty
     QString role;                      // SetRole only
     QString password;                  // SetRole only; never echoed in messages
 };
@@ -52,6 +58,23 @@ struct Translation {
 // for an unknown table, DbError("ORA-00904") for an unknown column and
 // DbError("ORA-00918") for an ambiguous one.
 Translation translate(const QString &oracleSql, const Catalogue &catalogue);
+
+// Translations by statement text, for one catalogue. A statement that fails
+// to translate is not kept (it throws again). SET ROLE is never kept: its
+// text holds a password.
+class TranslationCache {
+public:
+    explicit TranslationCache(const Catalogue &catalogue, std::size_t capacity = 512);
+    std::shared_ptr<const Translation> translate(const QString &oracleSql);
+    void clear();
+    std::size_t size() const;
+
+private:
+    const Catalogue &m_catalogue;
+    std::size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::unordered_map<QString, std::shared_ptr<const Translation>> m_entries;
+};
 
 // Bind names of a statement in order of first appearance, upper-cased, found
 // by the lexer (never inside strings or comments).

@@ -1,0 +1,6 @@
+SELECT * FROM (
+SELECT p.codigo_produto "Código",        p.descricao "Descrição"   FROM vando_ven.produto p  ORDER BY p.codigo_produto 
+)
+/* Clausula WHERE */
+/* Clausula ORDER BY */
+ORDER BY "Código"

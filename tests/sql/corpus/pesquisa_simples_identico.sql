@@ -1,0 +1,7 @@
+SELECT * FROM (
+SELECT p.codigo_produto "Código",        p.descricao "Descrição"   FROM vando_ven.produto p  ORDER BY p.codigo_produto 
+)
+/* Clausula WHERE */
+WHERE "Código" >= :VALOR
+/* Clausula ORDER BY */
+ORDER BY "Código"

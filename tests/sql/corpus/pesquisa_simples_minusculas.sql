@@ -1,0 +1,6 @@
+SELECT * FROM (
+SELECT p.codigo_produto "Código",        p.descricao "Descrição"   FROM vando_ven.produto p  ORDER BY p.codigo_produto 
+)
+/* Clausula WHERE */
+WHERE Lower("Descrição") LIKE :VALOR
+/* Clausula ORDER BY */

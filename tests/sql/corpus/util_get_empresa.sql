@@ -1,0 +1,1 @@
+select VANDO.PKG_VANDO.Get_Empresa EMPRESA from dual
