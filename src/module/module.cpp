@@ -1,0 +1,178 @@
+#include "module/module_inside.h"
+#include "module/module_state.h"
+
+#include "core/error.h"
+#include "core/format_settings.h"
+#include "db/sqlite/embedded.h"
+#include "module/connection_text.h"
+#include "module/report_window.h"
+#include "plantdb/session_objects.h"
+#include "session/secrets.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <stdexcept>
+
+namespace r20::module {
+
+namespace {
+
+// Every error leaving an export goes through here: a password that the
+// connection, the driver or the role statement put into a message is masked.
+template <class F>
+void redactingErrors(F &&body)
+{
+    using session::redactSecrets;
+    try {
+        body();
+    } catch (const Abort &) {
+        throw;
+    } catch (const SqlTranslateError &e) {
+        throw SqlTranslateError(redactSecrets(e.message()), e.position());
+    } catch (const DbError &e) {
+        throw DbError(e.code(), redactSecrets(e.message()), redactSecrets(e.sql()));
+    } catch (const Error &e) {
+        throw Error(redactSecrets(e.message()));
+    } catch (const std::exception &e) {
+        throw std::runtime_error(redactSecrets(QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+session::TGlobal_Library &globalLibrary()
+{
+    if (!session::Global_Library)
+        throw Error(QStringLiteral("O módulo já foi liberado (LibExit)."));
+    return *session::Global_Library;
+}
+
+} // namespace
+
+// Created when the library is loaded, destroyed when it is unloaded.
+static ModuleState g_state;
+
+ModuleState &state() { return g_state; }
+
+ModuleState::ModuleState()
+{
+    // The module's own format settings: the user's separators, the short date dd/mm/yyyy.
+    FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale::system()));
+    session::installSecretFilter();
+    db::sqlite::installExtension(std::make_shared<plantdb::PlantExtension>());
+
+    m_globalLibrary = std::make_unique<session::TGlobal_Library>();
+    session::Global_Library = m_globalLibrary.get();
+
+    // Widgets need the application object; a host without one gets the dialogs
+    // from the first DBSyncXE, which creates it.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        createLookupDialogs();
+}
+
+ModuleState::~ModuleState()
+{
+    for (const QPointer<QWidget> &w : m_windows)
+        delete w.data();
+    m_windows.clear();
+    libExit();
+    m_ownApplication.reset();
+    db::sqlite::installExtension(nullptr);
+    session::removeSecretFilter();
+    session::forgetSecrets();
+}
+
+void ModuleState::ensureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "r20module";
+        static char *argv[] = {name, nullptr};
+        m_ownApplication = std::make_unique<QApplication>(argc, argv);
+    }
+    if (!m_released && !m_pesquisaGlobal7)
+        createLookupDialogs();
+}
+
+void ModuleState::adoptWindow(QWidget *window)
+{
+    std::erase_if(m_windows, [](const QPointer<QWidget> &w) { return w.isNull(); });
+    m_windows.emplace_back(window);
+}
+
+void ModuleState::createLookupDialogs()
+{
+    // The lookup dialogs' data sets name Global_Library->DBXConnection, so they
+    // come after the data module. Until the lookup layer brings
+    // TF_PesquisaGlobal7 and TF_PesquisaGlobal7Report, hidden plain widgets
+    // hold their places in the lifecycle.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    m_pesquisaGlobal7 = std::make_unique<QWidget>();
+    m_pesquisaGlobal7->setObjectName(QStringLiteral("F_PesquisaGlobal7"));
+    m_pesquisaGlobal7Report = std::make_unique<QWidget>();
+    m_pesquisaGlobal7Report->setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
+}
+
+void ModuleState::releaseLookupDialogs()
+{
+    // Each reference is cleared before its object goes.
+    std::unique_ptr<QWidget> single = std::move(m_pesquisaGlobal7);
+    single.reset();
+    std::unique_ptr<QWidget> multiple = std::move(m_pesquisaGlobal7Report);
+    multiple.reset();
+}
+
+void ModuleState::libExit()
+{
+    releaseLookupDialogs();
+    std::unique_ptr<session::TGlobal_Library> library = std::move(m_globalLibrary);
+    session::Global_Library = nullptr;
+    library.reset(); // closes its connections
+    // Qt widgets need no deferred finalization of their own.
+    m_released = true;
+}
+
+namespace inside {
+
+void dbSyncXE(const char *connectionText)
+{
+    redactingErrors([&] {
+        g_state.ensureApplication();
+        const ConnectionText text = ConnectionText::fromAnsi(QByteArray(connectionText ? connectionText : ""));
+        session::TGlobal_Library &library = globalLibrary();
+        db::ConnectionParams &params = library.DBXConnection.params();
+
+        const QString password = text.value(QStringLiteral("PASSWORD"));
+        session::registerSecret(password);
+        params.setValue(QStringLiteral("Database"), text.value(QStringLiteral("SERVER NAME")));
+        params.setValue(QStringLiteral("User_Name"), text.value(QStringLiteral("USER NAME")));
+        params.setValue(QStringLiteral("Password"), password);
+
+        const QString company = text.value(QStringLiteral("DEFAULT COMPANY"));
+        if (company.isEmpty())
+            params.remove(QStringLiteral("DEFAULT COMPANY"));
+        else
+            params.setValue(QStringLiteral("DEFAULT COMPANY"), company);
+
+        library.DBXConnection.open();
+    });
+}
+
+void setEmpresa(double codigo)
+{
+    redactingErrors([&] { session::runSetEmpresa(globalLibrary().DBXConnection, codigo); });
+}
+
+void openReport(bool modal)
+{
+    redactingErrors([&] {
+        g_state.ensureApplication();
+        openReportWindow(modal);
+    });
+}
+
+void libExit() { g_state.libExit(); }
+
+} // namespace inside
+
+} // namespace r20::module

@@ -1,0 +1,29 @@
+#pragma once
+
+// Secrets (connection password, role password, the off-line user's password)
+// must never reach a log, an error message or a tool's output. Every place that
+// learns one registers it here; redactSecrets() masks registered values and
+// the usual "PASSWORD=..." / "IDENTIFIED BY ..." forms, and the Qt message
+// filter runs every qDebug/qWarning/... text through it.
+
+#include <QString>
+
+namespace r20::session {
+
+inline constexpr char16_t kRedacted[] = u"****";
+
+// Remembers `secret` for redaction (values shorter than 3 characters are only
+// caught by the patterns: masking them everywhere would garble every message).
+void registerSecret(const QString &secret);
+void forgetSecrets();
+
+QString redactSecrets(QString text);
+
+// Installs the Qt message handler that redacts before passing the message on
+// to the handler that was in place. Idempotent. removeSecretFilter() puts the
+// previous handler back; a library that installed the filter must remove it
+// before it is unloaded.
+void installSecretFilter();
+void removeSecretFilter();
+
+} // namespace r20::session

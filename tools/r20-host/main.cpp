@@ -1,0 +1,219 @@
+// r20-host: loads the report module by file name, resolves its four exports
+// and calls them as the host application does: DBSyncXE, SetEmpresa, the
+// report export, LibExit. A failing export prints its error; exit status 1.
+
+#include "module/r20module.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void usage()
+{
+    std::cerr << "usage: r20-host [--module LIB] (--connection FILE | --server PLANT --user USER [--company N])\n"
+                 "                [--non-modal] [--close-after MS]\n"
+                 "  --connection FILE  the connection text as the host hands it (Windows-1252 lines NAME=VALUE)\n"
+                 "  --server/--user    build it; the password comes from R20_PASSWORD or is asked for\n"
+                 "  --company N        DEFAULT COMPANY of a built text and the company given to SetEmpresa\n"
+                 "  --non-modal        open the report window non-modally and run until it closes\n"
+                 "  --close-after MS   close the module's windows after MS milliseconds (unattended runs)\n";
+}
+
+std::string askPassword()
+{
+    std::cerr << "Senha: " << std::flush;
+    termios old{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string password;
+    std::getline(std::cin, password);
+    if (tty)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::cerr << "\n";
+    return password;
+}
+
+// UTF-8 (our command line) to the host's 8-bit code page.
+std::string toWindows1252(const std::string &utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    std::string out;
+    for (const QChar c : text) {
+        static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+        const char16_t u = c.unicode();
+        char b = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            b = char(u);
+        else
+            for (int i = 0; i < 32; ++i)
+                if (high[i] == u)
+                    b = char(0x80 + i);
+        out.push_back(b);
+    }
+    return out;
+}
+
+// DEFAULT COMPANY of a connection text, for SetEmpresa when no --company is given.
+std::optional<double> companyIn(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string name = line.substr(0, eq);
+        for (char &ch : name)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (name == "DEFAULT COMPANY") {
+            char *end = nullptr;
+            const double v = std::strtod(line.c_str() + eq + 1, &end);
+            return end && *end == '\0' && end != line.c_str() + eq + 1 ? std::optional<double>(v) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void closeModuleWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string modulePath = R20_MODULE_DEFAULT_PATH;
+    std::string connectionFile, server, user;
+    std::optional<double> company;
+    bool modal = true;
+    int closeAfterMs = -1;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--module") modulePath = next();
+        else if (arg == "--connection") connectionFile = next();
+        else if (arg == "--server") server = next();
+        else if (arg == "--user") user = next();
+        else if (arg == "--company") company = std::strtod(next().c_str(), nullptr);
+        else if (arg == "--non-modal") modal = false;
+        else if (arg == "--close-after") closeAfterMs = std::atoi(next().c_str());
+        else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::cerr << "r20-host: unknown argument " << arg << "\n";
+            usage();
+            return 2;
+        }
+    }
+
+    std::string text;
+    if (!connectionFile.empty()) {
+        std::ifstream in(connectionFile, std::ios::binary);
+        if (!in) {
+            std::cerr << "r20-host: cannot read " << connectionFile << "\n";
+            return 1;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!company)
+            company = companyIn(text);
+    } else if (!server.empty() && !user.empty()) {
+        const char *env = std::getenv("R20_PASSWORD");
+        const std::string password = env ? std::string(env) : askPassword();
+        text = "SERVER NAME=" + server + "\r\nUSER NAME=" + user + "\r\nPASSWORD=" + password + "\r\n";
+        if (company)
+            text += "DEFAULT COMPANY=" + QString::number(*company, 'g', 15).toStdString() + "\r\n";
+        text = toWindows1252(text);
+    } else {
+        usage();
+        return 2;
+    }
+
+    void *library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::cerr << "r20-host: cannot load " << modulePath << ": " << dlerror() << "\n";
+        return 1;
+    }
+    const auto dbSync = reinterpret_cast<DBSyncXE_fn>(dlsym(library, "DBSyncXE"));
+    const auto setEmpresa = reinterpret_cast<SetEmpresa_fn>(dlsym(library, "SetEmpresa"));
+    const auto report = reinterpret_cast<Ex_F_RRastreabilidadeSinteseDesossaV6_fn>(
+        dlsym(library, "Ex_F_RRastreabilidadeSinteseDesossaV6"));
+    const auto libExit = reinterpret_cast<LibExit_fn>(dlsym(library, "LibExit"));
+    if (!dbSync || !setEmpresa || !report || !libExit) {
+        std::cerr << "r20-host: " << modulePath << " lacks one of the four exports\n";
+        return 1;
+    }
+
+    int status = 0;
+    try {
+        dbSync(0, 0, text.c_str());
+        std::fill(text.begin(), text.end(), '\0');
+        setEmpresa(company.value_or(0.0));
+
+        // The application object is the module's from DBSyncXE on.
+        std::optional<QTimer> closer;
+        if (closeAfterMs >= 0 && QCoreApplication::instance()) {
+            closer.emplace();
+            closer->setInterval(closeAfterMs);
+            QObject::connect(&*closer, &QTimer::timeout, &closeModuleWindows);
+            closer->start();
+        }
+        report(0, modal ? 1 : 0);
+        if (!modal && QCoreApplication::instance()) {
+            bool open = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                open = open || w->isVisible();
+            if (open) {
+                QApplication::setQuitOnLastWindowClosed(true);
+                QApplication::exec();
+            }
+        }
+        closer.reset();
+    } catch (const std::exception &e) {
+        std::cerr << "r20-host: " << e.what() << "\n";
+        status = 1;
+    }
+    try {
+        libExit();
+    } catch (const std::exception &e) {
+        std::cerr << "r20-host: " << e.what() << "\n";
+        status = 1;
+    }
+    dlclose(library);
+    return status;
+}
