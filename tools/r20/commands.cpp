@@ -1,0 +1,188 @@
+#include "commands.h"
+
+#include "core/error.h"
+#include "db/connection.h"
+#include "db/query.h"
+#include "plantdb/plantdb.h"
+#include "session_setup.h"
+#include "sql_script.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace r20::cli {
+
+namespace {
+
+const QString kUser = QStringLiteral("user");
+
+void declarePlantOptions(QCommandLineParser &parser)
+{
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The plant database file to create."));
+    parser.addOption({kUser, QStringLiteral("The database user to create (its password: R20_PASSWORD or a prompt)."),
+                      QStringLiteral("NAME")});
+    QCommandLineOption weak(QStringLiteral("weak-hash-for-tests"), QStringLiteral("Cheap password hashes (tests only)."));
+    weak.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(weak);
+}
+
+plantdb::PlantAccess plantAccess(const QCommandLineParser &parser, QString *path)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1)
+        throw UsageError(QStringLiteral("expected one PATH"));
+    if (!parser.isSet(kUser))
+        throw UsageError(QStringLiteral("--user is required"));
+    *path = args.first();
+    const QString user = parser.value(kUser);
+    if (!plantdb::isValidUserName(user))
+        throw UsageError(QStringLiteral("invalid user name '%1'").arg(user));
+    if (QFileInfo::exists(*path))
+        throw Error(QStringLiteral("'%1' already exists; a plant is never overwritten").arg(*path));
+    plantdb::PlantAccess access;
+    access.user = user;
+    access.rolePassword = senhaRole();
+    access.password = userPassword(user, true);
+    access.cost = parser.isSet(QStringLiteral("weak-hash-for-tests")) ? plantdb::HashCost::Minimal
+                                                                      : plantdb::HashCost::Interactive;
+    return access;
+}
+
+int initDb(const QCommandLineParser &parser, Streams &streams)
+{
+    QString path;
+    const plantdb::PlantAccess access = plantAccess(parser, &path);
+    plantdb::createPlantFile(path, access);
+    streams.out << "Created the empty plant " << path << " for user " << access.user.toUpper() << "\n";
+    return Success;
+}
+
+int demoDb(const QCommandLineParser &parser, Streams &streams)
+{
+    QString path;
+    plantdb::DemoOptions options;
+    options.seed = quint64(integerOption(parser, QStringLiteral("seed"), 0));
+    options.scale = int(integerOption(parser, QStringLiteral("scale"), 1));
+    if (options.scale > 1000)
+        throw UsageError(QStringLiteral("--scale must be at most 1000"));
+    if (parser.isSet(QStringLiteral("last-day"))) {
+        options.lastDay = QDate::fromString(parser.value(QStringLiteral("last-day")), QStringLiteral("yyyy-MM-dd"));
+        if (!options.lastDay.isValid())
+            throw UsageError(QStringLiteral("--last-day must be a date yyyy-mm-dd"));
+    }
+    const plantdb::PlantAccess access = plantAccess(parser, &path);
+    QElapsedTimer timer;
+    timer.start();
+    const plantdb::TableCounts counts = plantdb::createDemoPlantFile(path, access, options);
+    streams.out << "Created the demo plant " << path << " for user " << access.user.toUpper() << " in "
+                << QString::number(double(timer.elapsed()) / 1000.0, 'f', 1) << " s\n";
+    for (const auto &[table, rows] : counts)
+        streams.out << table << "\t" << rows << "\n";
+    return Success;
+}
+
+int runSql(const QCommandLineParser &parser, Streams &streams)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.size() > 1)
+        throw UsageError(QStringLiteral("expected at most one FILE"));
+    if (!parser.isSet(QStringLiteral("server")) || !parser.isSet(kUser))
+        throw UsageError(QStringLiteral("--server and --user are required"));
+    const qint64 company = parser.isSet(QStringLiteral("company")) ? integerOption(parser, QStringLiteral("company"), 0) : 0;
+
+    QString script;
+    const QString file = args.value(0, QStringLiteral("-"));
+    QFile input;
+    if (file == QLatin1String("-")) {
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            throw Error(QStringLiteral("cannot read the standard input"));
+    } else {
+        input.setFileName(file);
+        if (!input.open(QIODevice::ReadOnly))
+            throw UsageError(QStringLiteral("cannot read '%1': %2").arg(file, input.errorString()));
+    }
+    script = QString::fromUtf8(input.readAll());
+    const QString role = senhaRole();
+    const QString user = parser.value(kUser);
+    const QString password = userPassword(user, false);
+
+    plantdb::install();
+    db::Connection connection;
+    connection.params().setValue(QStringLiteral("Database"), parser.value(QStringLiteral("server")));
+    connection.params().setValue(QStringLiteral("User_Name"), user);
+    connection.params().setValue(QStringLiteral("Password"), password);
+    connection.params().setValue(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
+    if (parser.isSet(QStringLiteral("write")))
+        connection.params().setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+    connection.setAfterConnect([role](db::Connection &c) { prepareSession(c, role); });
+    connection.open();
+
+    const std::vector<ScriptStatement> statements = splitScript(script);
+    for (std::size_t n = 0; n < statements.size(); ++n) {
+        db::Query query(connection);
+        query.setSql(statements[n].text);
+        db::DataSet rows;
+        try {
+            rows = query.open();
+        } catch (const Error &e) {
+            streams.out.flush();
+            streams.err << "r20 sql: statement " << (n + 1) << " (line " << statements[n].line << "): " << e.message() << "\n";
+            return Failure;
+        }
+        if (rows.fieldCount() == 0)
+            continue;
+        QStringList fields;
+        for (const db::Field &f : rows.fields())
+            fields << f.name;
+        streams.out << fields.join(QLatin1Char('\t')) << "\n";
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            fields.clear();
+            for (const Variant &v : rows.row(r))
+                fields << formatField(v);
+            streams.out << fields.join(QLatin1Char('\t')) << "\n";
+        }
+        streams.out << "\n";
+    }
+    return Success;
+}
+
+} // namespace
+
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> all = {
+        {"init-db", "Creates an empty plant database with its session objects and one user.",
+         declarePlantOptions, initDb},
+        {"demo-db", "Creates the demo plant database (deterministic by seed) with one user.",
+         [](QCommandLineParser &parser) {
+             declarePlantOptions(parser);
+             parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the generator (default 1)."),
+                               QStringLiteral("N"), QStringLiteral("1")});
+             parser.addOption({QStringLiteral("scale"),
+                               QStringLiteral("Size: N times the default plant's days of production (default 1)."),
+                               QStringLiteral("N"), QStringLiteral("1")});
+             parser.addOption({QStringLiteral("last-day"),
+                               QStringLiteral("Last production day, yyyy-mm-dd (default today)."), QStringLiteral("DATE")});
+         },
+         demoDb},
+        {"sql", "Runs Oracle-dialect statements on a plant through the module's connection and session setup.",
+         [](QCommandLineParser &parser) {
+             parser.addPositionalArgument(QStringLiteral("FILE"),
+                                          QStringLiteral("Script to run; '-' or nothing reads the standard input."),
+                                          QStringLiteral("[FILE|-]"));
+             parser.addOption({QStringLiteral("server"),
+                               QStringLiteral("The plant database: a file path, optionally prefixed sqlite:."),
+                               QStringLiteral("PATH")});
+             parser.addOption({kUser, QStringLiteral("Database user (password: R20_PASSWORD or a prompt)."),
+                               QStringLiteral("NAME")});
+             parser.addOption({QStringLiteral("company"), QStringLiteral("The session's company (default 0)."),
+                               QStringLiteral("N")});
+             parser.addOption({QStringLiteral("write"), QStringLiteral("Open the plant for writing (loading data).")});
+         },
+         runSql},
+    };
+    return all;
+}
+
+} // namespace r20::cli

@@ -1,0 +1,40 @@
+// r20: the command line of the report module's tools (plant databases, SQL).
+
+#include "commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("r20"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    r20::cli::Streams streams{out, err};
+
+    const QStringList args = QCoreApplication::arguments();
+    const auto &commands = r20::cli::commands();
+    auto usage = [&](QTextStream &to) {
+        to << "Usage: r20 COMMAND [options]\n\nCommands:\n";
+        for (const auto &c : commands)
+            to << "  " << QString::fromLatin1(c.name).leftJustified(10) << QString::fromUtf8(c.summary) << "\n";
+        to << "\n'r20 COMMAND --help' describes a command.\n";
+    };
+    if (args.size() < 2) {
+        usage(err);
+        return r20::cli::Usage;
+    }
+    const QString name = args.at(1);
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        usage(out);
+        return r20::cli::Success;
+    }
+    for (const auto &c : commands)
+        if (name == QLatin1String(c.name))
+            return r20::cli::runCommand(c, args.mid(1), streams);
+    err << "r20: unknown command '" << name << "'\n";
+    usage(err);
+    return r20::cli::Usage;
+}
