@@ -275,12 +275,37 @@ QString SqliteBackend::pathOf(const QString &databaseValue)
     return databaseValue;
 }
 
+namespace {
+// Errors name the statement as the caller wrote it, not its translation.
+template<typename F>
+auto withOriginalStatement(const QString &sql, F &&f)
+{
+    try {
+        return f();
+    } catch (const DbError &e) {
+        if (e.sql() == sql)
+            throw;
+        throw DbError(e.code(), e.message(), sql);
+    }
+}
+} // namespace
+
 DataSet SqliteBackend::select(const QString &sql, const Params &params)
+{
+    return withOriginalStatement(sql, [&] { return selectTranslated(sql, params); });
+}
+
+qint64 SqliteBackend::execute(const QString &sql, const Params &params)
+{
+    return withOriginalStatement(sql, [&] { return executeTranslated(sql, params); });
+}
+
+DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params)
 {
     database();
     const sql::Translation tr = d->translate(sql);
     if (tr.kind != sql::Translation::Kind::Select) {
-        execute(sql, params);
+        executeTranslated(sql, params);
         return DataSet({}, {});
     }
     Statement stmt = d->prepareBound(tr.statements.at(0), params, sql);
@@ -311,7 +336,7 @@ DataSet SqliteBackend::select(const QString &sql, const Params &params)
     return DataSet(std::move(fields), std::move(rows));
 }
 
-qint64 SqliteBackend::execute(const QString &sql, const Params &params)
+qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params)
 {
     database();
     const sql::Translation tr = d->translate(sql);

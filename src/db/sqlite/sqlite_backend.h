@@ -28,6 +28,9 @@ public:
     static QString pathOf(const QString &databaseValue);
 
 private:
+    DataSet selectTranslated(const QString &sql, const Params &params);
+    qint64 executeTranslated(const QString &sql, const Params &params);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,182 @@
+#include "db/connection.h"
+#include "db/query.h"
+#include "db/sqlite/sqlite_backend.h"
+#include "db/sqlite/sqlite_database.h"
+#include "sql/translator.h"
+
+#include "core/error.h"
+
+#include "test_printers.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace r20;
+using namespace r20::db;
+
+namespace {
+
+// A tiny plant: one production-line table and one product table.
+class EmbeddedBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("fixture.plant"));
+        sqlite::Database db(path, sqlite::Database::Mode::Create);
+        const QString linha = sql::sqliteTableName(QStringLiteral("VANDO_PCP"), QStringLiteral("LINHA_PRODUCAO"));
+        const QString produto = sql::sqliteTableName(QStringLiteral("VANDO_VEN"), QStringLiteral("PRODUTO"));
+        db.exec(QStringLiteral("CREATE TABLE %1 (ID_LINHA_PRODUCAO NUMBER(10) PRIMARY KEY, DESCRICAO VARCHAR2(60), "
+                               "ATIVA NUMBER(1), TIPO_PROCESSO VARCHAR2(1), CRIADA DATE);"
+                               "INSERT INTO %1 VALUES (1, 'Desossa 1', 1, 'D', '2024-03-15 23:59:59');"
+                               "INSERT INTO %1 VALUES (2, 'Abate', 1, 'M', '2024-03-01 00:00:00');"
+                               "INSERT INTO %1 VALUES (3, 'Desossa 2', 0, 'D', NULL);"
+                               "CREATE TABLE %2 (CODIGO_PRODUTO NUMBER(10) PRIMARY KEY, DESCRICAO VARCHAR2(60), PESO NUMBER(12,3));"
+                               "INSERT INTO %2 VALUES (1001, 'PICANHA', 1.25);")
+                    .arg(linha, produto));
+    }
+
+    std::unique_ptr<Connection> connect()
+    {
+        auto c = std::make_unique<Connection>();
+        c->params().setValue(QStringLiteral("Database"), path);
+        c->params().setValue(QStringLiteral("User_Name"), QStringLiteral("inspetor"));
+        c->open();
+        return c;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+TEST_F(EmbeddedBackend, SelectsWithOracleTypesNamesAndBinds)
+{
+    auto c = connect();
+    Query q(*c);
+    q.setSql(QStringLiteral("select l.id_linha_producao, l.descricao, l.criada\n"
+                            "  from vando_pcp.linha_producao l\n"
+                            " where l.tipo_processo = :tipo\n"
+                            " order by l.criada"));
+    q.paramByName(QStringLiteral("TIPO")).asString(QStringLiteral("D"));
+    DataSet ds = q.open();
+    ASSERT_EQ(ds.fieldCount(), 3);
+    EXPECT_EQ(ds.field(0).name, QStringLiteral("ID_LINHA_PRODUCAO"));
+    EXPECT_EQ(ds.field(0).type, FieldType::Int64);
+    EXPECT_EQ(ds.field(1).type, FieldType::WideString);
+    EXPECT_EQ(ds.field(2).type, FieldType::DateTime);
+    ASSERT_EQ(ds.rowCount(), 2);
+    // Oracle sorts NULL last in ascending order.
+    EXPECT_EQ(ds.valueAt(0, 2).toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59), Qt::UTC));
+    EXPECT_TRUE(ds.valueAt(1, 2).isNull());
+}
+
+TEST_F(EmbeddedBackend, DualUserAndSysdate)
+{
+    sqlite::setDefaultClockOffset(3 * 3600);
+    auto c = connect();
+    sqlite::setDefaultClockOffset(0);
+    Query q(*c);
+    q.setSql(QStringLiteral("SELECT SYSDATE \"Data\", USER FROM DUAL"));
+    DataSet ds = q.open();
+    EXPECT_EQ(ds.field(0).name, QStringLiteral("Data"));
+    EXPECT_EQ(ds.field(0).type, FieldType::DateTime);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime local(now.date(), now.time(), Qt::UTC);
+    EXPECT_NEAR(double(local.secsTo(ds.value(0).toDateTime())), 3 * 3600.0, 5.0);
+    EXPECT_EQ(ds.value(0).toDateTime().time().msec(), 0);
+    EXPECT_EQ(ds.value(1).toString(), QStringLiteral("INSPETOR"));
+}
+
+TEST_F(EmbeddedBackend, ClausulaInIsPrivateToEachConnectionAndThePlantFileIsUntouched)
+{
+    const QByteArray before = digest(path);
+    auto a = connect();
+    auto b = connect();
+    for (auto *c : {a.get(), b.get()}) {
+        Query ins(*c);
+        ins.setSql(QStringLiteral("INSERT INTO VANDO.CLAUSULA_IN ( CHAVE , \nNUMERO )\nVALUES ( :CHAVE , :DADOS )"));
+        ins.paramByName(QStringLiteral("CHAVE")).asInteger(1);
+        ins.paramByName(QStringLiteral("DADOS")).asFloat(c == a.get() ? 10 : 20);
+        EXPECT_EQ(ins.execSql(), 1);
+    }
+    Query sel(*a);
+    sel.setSql(QStringLiteral("select numero from vando.clausula_in where chave = 1"));
+    DataSet ds = sel.open();
+    ASSERT_EQ(ds.rowCount(), 1);
+    EXPECT_EQ(ds.value(0).toDouble(), 10.0);
+
+    Query del(*b);
+    del.setSql(QStringLiteral("DELETE VANDO.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    del.paramByName(QStringLiteral("Chave")).asInteger(1);
+    EXPECT_EQ(del.execSql(), 1);
+    EXPECT_EQ(sel.open().rowCount(), 1);
+
+    a->close();
+    b->close();
+    EXPECT_EQ(digest(path), before);
+}
+
+TEST_F(EmbeddedBackend, ErrorsNameTheStatement)
+{
+    auto c = connect();
+    struct Case {
+        const char *sql;
+        const char *code;
+    };
+    const Case cases[] = {
+        {"select x from vando_pcp.nao_existe", "ORA-00942"},
+        {"select 1/0 from dual", "ORA-01476"},
+        {"select :naoligado from dual", "ORA-01008"},
+        {"insert into vando_ven.produto (codigo_produto) values (2)", "SQLITE-8"},
+    };
+    for (const auto &k : cases) {
+        Query q(*c);
+        q.setSql(QString::fromUtf8(k.sql));
+        try {
+            q.open();
+            ADD_FAILURE() << k.sql;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.code().startsWith(QString::fromLatin1(k.code))) << k.sql << " gave " << e.code().toStdString();
+            EXPECT_EQ(e.sql(), QString::fromUtf8(k.sql));
+        }
+    }
+}
+
+TEST_F(EmbeddedBackend, MissingOrEmptyDatabaseRefusesTheConnection)
+{
+    for (const QString &db : {QString(), dir.filePath(QStringLiteral("absent.plant")), QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("x"))}) {
+        Connection c;
+        c.params().setValue(QStringLiteral("Database"), db);
+        EXPECT_THROW(c.open(), DbError) << db.toStdString();
+        EXPECT_FALSE(c.isOpen());
+        EXPECT_FALSE(QFile::exists(sqlite::SqliteBackend::pathOf(db)) && !db.isEmpty());
+    }
+}
+
+TEST_F(EmbeddedBackend, AfterConnectFailureLeavesTheConnectionClosed)
+{
+    Connection c;
+    c.params().setValue(QStringLiteral("Database"), QStringLiteral("sqlite:") + path);
+    int calls = 0;
+    c.setAfterConnect([&](Connection &conn) {
+        ++calls;
+        EXPECT_TRUE(conn.isOpen());
+        throw Error(QStringLiteral("setup failed"));
+    });
+    EXPECT_THROW(c.open(), Error);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(c.isOpen());
+}
