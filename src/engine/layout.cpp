@@ -83,9 +83,30 @@ QString groupedNumber(double value, int decimals, bool grouped)
 {
     const FormatSettings &fs = FormatSettings::current();
     char buf[64];
-    const int len = std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
-    if (len <= 0 || len >= int(sizeof buf))
-        return QString::number(value);
+    int len = 0;
+    static const double pow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scaled = decimals >= 0 && decimals <= 9 ? std::fabs(value) * pow10[decimals] : 1e300;
+    if (scaled < 9e15) {
+        // Halves round away from zero, as printed reports have always done.
+        auto n = static_cast<unsigned long long>(std::llround(scaled));
+        char digits[32];
+        int nd = 0;
+        do {
+            digits[nd++] = char('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (nd <= decimals)
+            digits[nd++] = '0';
+        for (int i = nd - 1; i >= 0; --i) {
+            buf[len++] = digits[i];
+            if (i == decimals && decimals > 0)
+                buf[len++] = '.';
+        }
+    } else {
+        len = std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+        if (len <= 0 || len >= int(sizeof buf))
+            return QString::number(value);
+    }
     const char *dot = static_cast<const char *>(std::memchr(buf, '.', std::size_t(len)));
     const int intLen = dot ? int(dot - buf) : len;
     QString out;

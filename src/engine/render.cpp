@@ -196,7 +196,9 @@ void writePdf(ReportDocument &document, const QString &fileName)
             writer.setPageLayout(layoutFor(page));
             writer.newPage();
         }
-        render(page, painter, QRectF(0, 0, writer.width(), writer.height()));
+        // Exact millimetres: the device rounds the paper to whole points.
+        const double dpm = writer.resolution() / 25.4;
+        render(page, painter, QRectF(0, 0, page.widthMm * dpm, page.heightMm * dpm));
     }
     if (!painter.end() || !QFileInfo(fileName).isFile())
         throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
@@ -227,8 +229,10 @@ void print(ReportDocument &document, QPrinter &printer)
         if (!first)
             printer.newPage();
         first = false;
-        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-        render(*document.page(i), painter, QRectF(QPointF(0, 0), paper.size()));
+        const Page &page = *document.page(i);
+        const double dpmX = printer.logicalDpiX() / 25.4;
+        const double dpmY = printer.logicalDpiY() / 25.4;
+        render(page, painter, QRectF(0, 0, page.widthMm * dpmX, page.heightMm * dpmY));
     }
     painter.end();
 }
