@@ -16,8 +16,11 @@ ReportDocument::~ReportDocument() = default;
 
 void ReportDocument::start()
 {
+    if (m_stepping)
+        throw Error(QStringLiteral("O relatório já está sendo gerado."));
     m_engine.reset();
     m_pages.clear();
+    ++m_runId;
     m_complete = false;
     m_background = false;
     m_error.clear();
@@ -71,11 +74,18 @@ void ReportDocument::finish()
 
 bool ReportDocument::ensurePage(int index)
 {
+    if (m_stepping)
+        return index < int(m_pages.size());
     if (!m_engine && !m_complete)
         start();
     while (index >= int(m_pages.size()) && m_engine) {
         bool more = false;
         try {
+            struct Stepping {
+                bool &flag;
+                explicit Stepping(bool &f) : flag(f) { flag = true; }
+                ~Stepping() { flag = false; }
+            } stepping(m_stepping);
             more = m_engine->step();
         } catch (const Error &e) {
             m_engine.reset();
@@ -99,21 +109,34 @@ void ReportDocument::generateInBackground()
 {
     if (m_complete || m_background)
         return;
+    if (!m_engine) {
+        try {
+            start();
+        } catch (const Error &e) {
+            emit generationFailed(e.message());
+            return;
+        }
+        if (m_complete)
+            return;
+    }
     m_background = true;
-    QTimer::singleShot(0, this, &ReportDocument::backgroundSlice);
+    const int run = m_runId;
+    QTimer::singleShot(0, this, [this, run] { backgroundSlice(run); });
 }
 
-void ReportDocument::backgroundSlice()
+void ReportDocument::backgroundSlice(int run)
 {
-    if (!m_background)
+    if (!m_background || run != m_runId)
         return;
+    if (m_stepping) {
+        QTimer::singleShot(10, this, [this, run] { backgroundSlice(run); });
+        return;
+    }
     try {
-        if (!m_engine && !m_complete)
-            start();
         QElapsedTimer clock;
         clock.start();
         // Short slices keep the window responsive while pages are laid out.
-        while (m_engine && clock.elapsed() < 30)
+        while (m_engine && clock.elapsed() < 30 && m_runId == run)
             ensurePage(int(m_pages.size()));
     } catch (const Error &e) {
         m_background = false;
@@ -126,8 +149,8 @@ void ReportDocument::backgroundSlice()
         emit generationFailed(m_error);
         return;
     }
-    if (m_engine)
-        QTimer::singleShot(0, this, &ReportDocument::backgroundSlice);
+    if (m_engine && m_runId == run)
+        QTimer::singleShot(0, this, [this, run] { backgroundSlice(run); });
     else
         m_background = false;
 }

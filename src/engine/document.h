@@ -58,13 +58,15 @@ signals:
 private:
     void takePages();
     void finish();
-    void backgroundSlice();
+    void backgroundSlice(int run);
 
     Report *m_report;
     std::unique_ptr<LayoutEngine> m_engine;
     std::vector<std::unique_ptr<Page>> m_pages;
     bool m_complete = false;
     bool m_background = false;
+    bool m_stepping = false; // a report event may spin an event loop; never lay out re-entrantly
+    int m_runId = 0; // slices scheduled for an earlier run stop on their own
     QString m_error;
 };
 

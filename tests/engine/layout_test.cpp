@@ -288,6 +288,55 @@ TEST_F(PagedReport, FixedBandMovesWholeToNextPageAndReprintedObjectsFollowContin
     EXPECT_LE(fim->box.bottom(), bodyBottom() + 1e-3);
 }
 
+TEST_F(PagedReport, KeepTogetherGroupStartsOnTheNextPageWhenItWouldBeSplit)
+{
+    Group &g = report.addGroup(QStringLiteral("gOP"), QStringLiteral("OP"));
+    g.keepTogether = true;
+    g.footer.height = 5;
+    g.footer.addLabel(QStringLiteral("fim"), QStringLiteral("fim"), {0, 0, 10, 4}, kFont);
+    for (int op = 1; op <= 4; ++op)
+        addRows(op, 3); // 20 mm a group; 46 mm of body hold two
+    const auto pages = runReport(report);
+    ASSERT_EQ(pages.size(), 2u);
+    for (int op = 1; op <= 4; ++op) {
+        const int expectedPage = op <= 2 ? 0 : 1;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_TRUE(findText(pages[std::size_t(expectedPage)], QStringLiteral("%1-%2").arg(op).arg(r)))
+                << op << "-" << r;
+    }
+}
+
+TEST_F(EngineTest, ImagesAreCentredStretchedOrProportional)
+{
+    MemoryPipeline rows{{QStringLiteral("X")}};
+    rows.addRow(row({i(1)}));
+    Report report;
+    report.pipelineName = QStringLiteral("r");
+    report.bindPipeline(QStringLiteral("r"), &rows);
+    report.detail().height = 30;
+    QImage wide(200, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    report.detail().addImage(QStringLiteral("esticada"), {0, 0, 40, 10}, ImageScaling::Stretch).picture = wide;
+    report.detail().addImage(QStringLiteral("proporcional"), {50, 0, 40, 30}, ImageScaling::KeepAspect).picture = wide;
+    report.detail().addImage(QStringLiteral("vazia"), {100, 0, 40, 30}); // no picture: nothing drawn
+    ReportDocument doc(&report);
+    doc.start();
+    doc.generateAll();
+    std::vector<QRectF> rects;
+    for (const DrawOp &op : doc.page(0)->ops) {
+        if (op.kind == DrawOp::Image)
+            rects.emplace_back(op.x - 12.7, op.y - 12.7, op.width, op.height);
+    }
+    ASSERT_EQ(rects.size(), 2u);
+    const QRectF expected[] = {{0, 0, 40, 10}, {50, 5, 40, 20}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(rects[k].left(), expected[k].left(), 1e-3) << k;
+        EXPECT_NEAR(rects[k].top(), expected[k].top(), 1e-3) << k;
+        EXPECT_NEAR(rects[k].width(), expected[k].width(), 1e-3) << k;
+        EXPECT_NEAR(rects[k].height(), expected[k].height(), 1e-3) << k;
+    }
+}
+
 // A header band with two regions: the entries sub-report in the first, the
 // headings in the second, which follows the first.
 class SubReportTest : public EngineTest {
