@@ -505,7 +505,7 @@ private:
             Variant rastreabilidade = N();
             if (k == 0 && d % 2 == 0)
                 rastreabilidade = S(storedTraceabilityCode(company.sif, slaughter));
-            else if (k == 1 && d % 7 == 6)
+            else if (k == 1 && d % 5 == 3)
                 rastreabilidade = S(QStringLiteral("LT%1/%2").arg(op).arg(company.sif)); // from another labelling system
             const Variant dataAbate = (k == 4 && d % 3 == 2) ? N() : day(slaughter);
             const int id = nextId("ITEM_TABELA_PCP");

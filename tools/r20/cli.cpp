@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "plantdb/users.h"
+#include "session/settings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -96,12 +97,11 @@ QString userPassword(const QString &user, bool confirm)
 
 QString senhaRole()
 {
-    const QString value = QString::fromLocal8Bit(qgetenv("R20_SENHA_ROLE"));
-    if (value.isEmpty())
-        throw UsageError(QStringLiteral("the SenhaRole setting is missing: set R20_SENHA_ROLE"));
-    if (!plantdb::isValidRolePassword(value))
-        throw UsageError(QStringLiteral("the SenhaRole setting (R20_SENHA_ROLE) must be letters and digits only"));
-    return value;
+    try {
+        return session::SenhaRole();
+    } catch (const Error &e) {
+        throw UsageError(e.message());
+    }
 }
 
 qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 min)

@@ -48,9 +48,9 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
 // confirm). Throws UsageError when neither is available.
 QString userPassword(const QString &user, bool confirm);
 
-// The module's SenhaRole setting. Until the module's settings file exists it
-// comes from the environment variable R20_SENHA_ROLE. Throws UsageError when
-// unset or not letters and digits only (the value is never shown).
+// The module's SenhaRole setting, read where the module reads it (R20_SENHA_ROLE
+// or the settings file). Throws UsageError when it is missing or not letters
+// and digits only (the value is never shown).
 QString senhaRole();
 
 // Parses a whole number option; throws UsageError naming the option.

@@ -4,7 +4,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "plantdb/plantdb.h"
-#include "session_setup.h"
+#include "session/U_Global_Library.h"
 #include "sql_script.h"
 
 #include <QElapsedTimer>
@@ -103,19 +103,21 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
             throw UsageError(QStringLiteral("cannot read '%1': %2").arg(file, input.errorString()));
     }
     script = QString::fromUtf8(input.readAll());
-    const QString role = senhaRole();
+    senhaRole(); // checked before connecting, so a missing setting is a usage error
     const QString user = parser.value(kUser);
     const QString password = userPassword(user, false);
 
+    // The module's own data module: its after-connect runs the session setup
+    // (role, NLS, company) exactly as the report's connection does.
     plantdb::install();
-    db::Connection connection;
+    session::TGlobal_Library library;
+    db::Connection &connection = library.DBXConnection;
     connection.params().setValue(QStringLiteral("Database"), parser.value(QStringLiteral("server")));
     connection.params().setValue(QStringLiteral("User_Name"), user);
     connection.params().setValue(QStringLiteral("Password"), password);
     connection.params().setValue(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
     if (parser.isSet(QStringLiteral("write")))
         connection.params().setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
-    connection.setAfterConnect([role](db::Connection &c) { prepareSession(c, role); });
     connection.open();
 
     const std::vector<ScriptStatement> statements = splitScript(script);
