@@ -288,6 +288,23 @@ TEST_F(PagedReport, FixedBandMovesWholeToNextPageAndReprintedObjectsFollowContin
     EXPECT_LE(fim->box.bottom(), bodyBottom() + 1e-3);
 }
 
+TEST_F(PagedReport, GroupHeaderRepeatedOnContinuationPagesOnlyWhenAsked)
+{
+    Group &g = report.addGroup(QStringLiteral("gOP"), QStringLiteral("OP"));
+    g.header.height = 5;
+    g.header.addLabel(QStringLiteral("h"), QStringLiteral("Grupo"), {0, 0, 20, 4}, kFont);
+    addRows(1, 20); // 105 mm: three pages
+    for (bool repeat : {false, true}) {
+        g.reprintHeader = repeat;
+        const auto pages = runReport(report);
+        ASSERT_EQ(pages.size(), 3u);
+        for (std::size_t p = 1; p < pages.size(); ++p) {
+            EXPECT_EQ(textsOf(pages[p]).at(1) == QStringLiteral("Grupo"), repeat) << "page " << p + 1;
+        }
+        EXPECT_EQ(textsOf(pages).count(QStringLiteral("Grupo")), repeat ? 3 : 1);
+    }
+}
+
 TEST_F(PagedReport, KeepTogetherGroupStartsOnTheNextPageWhenItWouldBeSplit)
 {
     Group &g = report.addGroup(QStringLiteral("gOP"), QStringLiteral("OP"));
