@@ -5,6 +5,7 @@
 #include "sql/lexer.h"
 #include "sql/oracle_format.h"
 #include "sql/parser.h"
+#include "sql/translator_p.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -198,7 +199,7 @@ struct QueryOut {
 class Translator {
 public:
     Translator(const QString &sql, const Catalogue &catalogue) : m_sql(sql), m_catalogue(catalogue) {}
-    Translation run();
+    Translation run(const ast::Statement &st);
 
 private:
     const QString &m_sql;
@@ -1215,9 +1216,8 @@ QStringList bindsOf(const QString &sqliteText)
     return out;
 }
 
-Translation Translator::run()
+Translation Translator::run(const ast::Statement &st)
 {
-    ast::Statement st = parse(m_sql);
     Translation tr;
     switch (st.kind) {
     case ast::Statement::Kind::SetRole:
@@ -1341,8 +1341,15 @@ QString sqliteTableName(const QString &schema, const QString &table)
 
 Translation translate(const QString &oracleSql, const Catalogue &catalogue)
 {
+    const ast::Statement st = parse(oracleSql);
     Translator t(oracleSql, catalogue);
-    return t.run();
+    return t.run(st);
+}
+
+Translation translateStatement(const ast::Statement &statement, const QString &oracleSql, const Catalogue &catalogue)
+{
+    Translator t(oracleSql, catalogue);
+    return t.run(statement);
 }
 
 QStringList parameterNames(const QString &oracleSql)
