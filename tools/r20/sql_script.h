@@ -12,7 +12,7 @@ namespace r20::cli {
 
 struct ScriptStatement {
     QString text; // without the ending ';' (a PL/SQL block keeps its own)
-    int line;     // 1-based line where it starts
+    int line;     // 1-based line of its first code (after leading comments)
 };
 
 // Splits a script: a statement ends with ';' at the end of a line, or, for a
