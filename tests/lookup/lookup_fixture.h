@@ -1,0 +1,219 @@
+#pragma once
+
+// A small plant for the lookup dialogs' widget tests: products and
+// destinations with accents, quotes, "%", "_" and nulls, on an embedded
+// connection; plus helpers that drive a modal dialog from inside its loop.
+
+#include "core/error.h"
+#include "db/connection.h"
+#include "db/sqlite/sqlite_database.h"
+#include "plantdb/plantdb.h"
+#include "sql/translator.h"
+#include "ui/error_box.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace lookup_test {
+
+inline QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "lookup_dialog_tests";
+    static char *argv[] = {name, nullptr};
+    static auto *instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+struct Product {
+    int code;
+    const char *description; // nullptr: NULL
+};
+
+// Descriptions chosen for the search cases: three spellings of one accented
+// word, a quote, a percent sign, an underscore against a plain letter, a null.
+inline constexpr Product kProducts[] = {
+    {10, "ALCATRA"},      {20, "ACEM"},    {30, "PICANHA"},     {40, "AÇÃO"},  {41, "ação"},
+    {42, "Ação"},         {50, "O'BRIEN"}, {60, "50% GORDURA"}, {61, "500 GORDURA"},
+    {70, "CORTE_A"},      {71, "CORTEXA"}, {80, nullptr},
+};
+
+struct Destination {
+    int id;
+    const char *sigla;
+    const char *descricao;
+    int ativo;
+    const char *tipo;
+};
+
+inline constexpr Destination kDestinations[] = {
+    {1, "MI", "Mercado Interno", 1, "D"}, {2, "UE", "União Europeia", 1, "D"}, {3, "EUA", "Estados Unidos", 0, "D"},
+    {4, "CHN", "China", 1, "D"},          {5, "RUS", "Rússia", 0, "D"},        {6, "XX", "Outro tipo", 1, "X"},
+};
+
+// The destination lookup of the report window, as it calls the dialog.
+inline const QString kDestinosSql = QStringLiteral(
+    "select 0 SEL , d.sigla \"Destino\"       ,d.descricao \"Descrição\"       , d.ativo   from vando_pec.destino_abate d "
+    " where d.tipo_destino = 'D'    and not exists (select 1 from vando.clausula_in c where c.chave = 3 and c.caracter = "
+    "d.sigla)  order by sigla ");
+// The product lookup of the report window.
+inline const QString kProdutosSql = QStringLiteral(
+    "SELECT p.codigo_produto \"Código\",        p.descricao \"Descrição\"   FROM vando_ven.produto p  ORDER BY "
+    "p.codigo_produto ");
+
+class Plant {
+public:
+    static Plant &instance()
+    {
+        static Plant plant;
+        return plant;
+    }
+    r20::db::Connection &connection() { return m_connection; }
+    QString path() const { return m_dir.filePath(QStringLiteral("plant.db")); }
+
+private:
+    Plant()
+    {
+        r20::plantdb::install();
+        r20::plantdb::PlantAccess access;
+        access.user = QStringLiteral("PESQUISA");
+        access.password = QStringLiteral("pesquisa-teste");
+        access.rolePassword = QStringLiteral("ROLE4TESTS0NLY");
+        access.cost = r20::plantdb::HashCost::Minimal;
+        r20::plantdb::createPlantFile(path(), access);
+        {
+            r20::db::sqlite::Database db(path(), r20::db::sqlite::Database::Mode::ReadWrite);
+            db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+            auto product = db.prepare(
+                QStringLiteral("INSERT INTO %1 (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (?1, ?1, ?2)")
+                    .arg(r20::sql::sqliteTableName(QStringLiteral("VANDO_VEN"), QStringLiteral("PRODUTO"))));
+            for (const Product &p : kProducts) {
+                product.reset();
+                product.bind(1, r20::Variant::fromInt32(p.code));
+                product.bind(2, p.description ? r20::Variant::fromString(QString::fromUtf8(p.description))
+                                              : r20::Variant::null());
+                while (product.step()) {
+                }
+            }
+            auto destination = db.prepare(
+                QStringLiteral("INSERT INTO %1 (ID_DESTINO_ABATE, SIGLA, DESCRICAO, ATIVO, TIPO_DESTINO) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5)")
+                    .arg(r20::sql::sqliteTableName(QStringLiteral("VANDO_PEC"), QStringLiteral("DESTINO_ABATE"))));
+            for (const Destination &d : kDestinations) {
+                destination.reset();
+                destination.bind(1, r20::Variant::fromInt32(d.id));
+                destination.bind(2, r20::Variant::fromString(QString::fromUtf8(d.sigla)));
+                destination.bind(3, r20::Variant::fromString(QString::fromUtf8(d.descricao)));
+                destination.bind(4, r20::Variant::fromInt32(d.ativo));
+                destination.bind(5, r20::Variant::fromString(QString::fromUtf8(d.tipo)));
+                while (destination.step()) {
+                }
+            }
+        }
+        m_connection.params().setValue(QStringLiteral("Database"), path());
+        m_connection.params().setValue(QStringLiteral("User_Name"), access.user);
+        m_connection.params().setValue(QStringLiteral("Password"), access.password);
+        m_connection.open();
+    }
+
+    QTemporaryDir m_dir;
+    r20::db::Connection m_connection;
+};
+
+// Lets queued work (the showing's search) run.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Runs `body` inside the dialog's modal loop once its showing has settled;
+// a dialog the body leaves open is cancelled so that a failing test never hangs.
+inline void whileOpen(QDialog &dialog, std::function<void()> body)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, body = std::move(body)] {
+        settle();
+        if (dialog.isVisible())
+            body();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+}
+
+// Error boxes are recorded instead of shown.
+class ErrorBoxRecorder {
+public:
+    ErrorBoxRecorder()
+    {
+        m_previous = r20::ui::setErrorBoxHandler([this](QWidget *, const QString &message) { messages << message; });
+    }
+    ~ErrorBoxRecorder() { r20::ui::setErrorBoxHandler(m_previous); }
+    QStringList messages;
+
+private:
+    r20::ui::ErrorBoxHandler m_previous;
+};
+
+// Answers the next message boxes with OK, keeping their texts.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (box && box->isVisible()) {
+                    texts << box->text();
+                    box->accept();
+                }
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+// Mouse on grid cells and titles (view coordinates of the visible layout).
+inline void clickCell(QAbstractItemView *view, int row, int column)
+{
+    const QRect r = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+inline void doubleClickCell(QAbstractItemView *view, int row, int column)
+{
+    const QRect r = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+inline void clickTitle(QHeaderView *header, int section)
+{
+    const QPoint p(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, p);
+}
+
+// Column texts of a view, row by row in display order.
+inline QStringList columnTexts(QAbstractItemView *view, int column)
+{
+    QStringList out;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        out << view->model()->index(r, column).data().toString();
+    return out;
+}
+
+} // namespace lookup_test
