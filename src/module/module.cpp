@@ -3,10 +3,9 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
-#include "db/sqlite/embedded.h"
 #include "module/connection_text.h"
 #include "module/report_window.h"
-#include "plantdb/session_objects.h"
+#include "plantdb/plantdb.h"
 #include "session/secrets.h"
 
 #include <QApplication>
@@ -58,7 +57,7 @@ ModuleState::ModuleState()
     // The module's own format settings: the user's separators, the short date dd/mm/yyyy.
     FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale::system()));
     session::installSecretFilter();
-    db::sqlite::installExtension(std::make_shared<plantdb::PlantExtension>());
+    plantdb::install();
 
     m_globalLibrary = std::make_unique<session::TGlobal_Library>();
     session::Global_Library = m_globalLibrary.get();
@@ -71,14 +70,20 @@ ModuleState::ModuleState()
 
 ModuleState::~ModuleState()
 {
-    for (const QPointer<QWidget> &w : m_windows)
-        delete w.data();
-    m_windows.clear();
-    libExit();
-    m_ownApplication.reset();
-    db::sqlite::installExtension(nullptr);
+    // Qt outlives this library: its message handler must not point into it.
     session::removeSecretFilter();
-    session::forgetSecrets();
+    if (m_released)
+        return;
+    // Unloaded without LibExit (outside the host's contract). The data module
+    // is still released; widgets and the application object are let go
+    // instead: Qt's own static objects may already be gone at this point, and
+    // destroying a QApplication then crashes.
+    std::unique_ptr<session::TGlobal_Library> library = std::move(m_globalLibrary);
+    session::Global_Library = nullptr;
+    library.reset();
+    (void)m_pesquisaGlobal7.release();
+    (void)m_pesquisaGlobal7Report.release();
+    (void)m_ownApplication.release();
 }
 
 void ModuleState::ensureApplication()
@@ -124,11 +129,20 @@ void ModuleState::releaseLookupDialogs()
 
 void ModuleState::libExit()
 {
+    if (m_released)
+        return;
     releaseLookupDialogs();
     std::unique_ptr<session::TGlobal_Library> library = std::move(m_globalLibrary);
     session::Global_Library = nullptr;
     library.reset(); // closes its connections
-    // Qt widgets need no deferred finalization of their own.
+
+    // What the toolkit's finalization stands for here: the windows the module
+    // still owns and the application object it created go now, while Qt is
+    // whole; the library's unload may come during the process's exit.
+    for (const QPointer<QWidget> &w : m_windows)
+        delete w.data();
+    m_windows.clear();
+    m_ownApplication.reset();
     m_released = true;
 }
 

@@ -21,8 +21,8 @@ public:
     // the embedded plant's session objects, Global_Library, and the lookup
     // dialogs when an application object already exists. No database access.
     ModuleState();
-    // The unload: whatever is still alive (windows, dialogs, data module, the
-    // application object the module created) is released.
+    // The unload: removes the message filter; after a missing LibExit it
+    // still releases the data module (widgets cannot be destroyed safely then).
     ~ModuleState();
     ModuleState(const ModuleState &) = delete;
     ModuleState &operator=(const ModuleState &) = delete;
@@ -34,7 +34,9 @@ public:
     // A non-modal window the module keeps until it closes or the library unloads.
     void adoptWindow(QWidget *window);
 
-    // Releases the lookup dialogs, then Global_Library; a second call finds nothing.
+    // Releases the lookup dialogs, then Global_Library, then the windows the
+    // module still owns and the application object it created; a second call
+    // finds nothing.
     void libExit();
     bool released() const noexcept { return m_released; }
 

@@ -11,18 +11,34 @@ namespace r20::session {
 
 namespace {
 
-std::mutex g_mutex;
-QStringList g_secrets; // longest first, so a secret that contains another is masked whole
-QtMessageHandler g_previous = nullptr;
-bool g_installed = false;
+struct State {
+    std::mutex mutex;
+    QStringList secrets; // longest first, so a secret that contains another is masked whole
+    QtMessageHandler previous = nullptr;
+    bool installed = false;
+
+    // Qt may still log while static objects go away: never leave it a handler
+    // whose state is gone.
+    ~State()
+    {
+        if (installed)
+            qInstallMessageHandler(previous);
+    }
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
 
 void filterHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString clean = redactSecrets(message);
     QtMessageHandler previous;
     {
-        std::lock_guard lock(g_mutex);
-        previous = g_previous;
+        std::lock_guard lock(state().mutex);
+        previous = state().previous;
     }
     if (previous) {
         previous(type, context, clean);
@@ -40,24 +56,25 @@ void registerSecret(const QString &secret)
 {
     if (secret.size() < 3)
         return;
-    std::lock_guard lock(g_mutex);
-    if (g_secrets.contains(secret))
+    std::lock_guard lock(state().mutex);
+    QStringList &secrets = state().secrets;
+    if (secrets.contains(secret))
         return;
-    g_secrets.append(secret);
-    std::stable_sort(g_secrets.begin(), g_secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    secrets.append(secret);
+    std::stable_sort(secrets.begin(), secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
 }
 
 void forgetSecrets()
 {
-    std::lock_guard lock(g_mutex);
-    g_secrets.clear();
+    std::lock_guard lock(state().mutex);
+    state().secrets.clear();
 }
 
 QString redactSecrets(QString text)
 {
     {
-        std::lock_guard lock(g_mutex);
-        for (const QString &s : g_secrets)
+        std::lock_guard lock(state().mutex);
+        for (const QString &s : state().secrets)
             text.replace(s, QString::fromUtf16(kRedacted));
     }
     // Connection parameters and role statements whose values we were never told about.
@@ -72,21 +89,23 @@ QString redactSecrets(QString text)
 
 void installSecretFilter()
 {
-    std::lock_guard lock(g_mutex);
-    if (g_installed)
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.installed)
         return;
-    g_previous = qInstallMessageHandler(filterHandler);
-    g_installed = true;
+    s.previous = qInstallMessageHandler(filterHandler);
+    s.installed = true;
 }
 
 void removeSecretFilter()
 {
-    std::lock_guard lock(g_mutex);
-    if (!g_installed)
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.installed)
         return;
-    qInstallMessageHandler(g_previous);
-    g_previous = nullptr;
-    g_installed = false;
+    qInstallMessageHandler(s.previous);
+    s.previous = nullptr;
+    s.installed = false;
 }
 
 } // namespace r20::session

@@ -19,12 +19,12 @@ using namespace r20;
 
 namespace {
 
-struct Run {
+struct HostRun {
     int exitCode = -1;
     QByteArray output; // stdout and stderr
 };
 
-Run runHost(const QStringList &args, const QString &password, const QString &rolePassword)
+HostRun runHost(const QStringList &args, const QString &password, const QString &rolePassword)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,7 +35,7 @@ Run runHost(const QStringList &args, const QString &password, const QString &rol
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(R20_HOST_PATH), args);
-    Run r;
+    HostRun r;
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -102,7 +102,7 @@ TEST(ModuleHost, NoPasswordInAnyOutput)
     };
     QByteArray everything;
     for (const auto &c : cases) {
-        const Run r = runHost(c.args, c.password, c.role);
+        const HostRun r = runHost(c.args, c.password, c.role);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ":\n" << r.output.constData();
         EXPECT_TRUE(r.output.contains(c.expected)) << c.name << ":\n" << r.output.constData();
         everything += r.output;

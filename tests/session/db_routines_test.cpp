@@ -202,8 +202,9 @@ TEST_F(RoutinesTest, LogoPresentAbsentOrUnreadable)
         plant.setLogo(1, c.logo);
         const std::optional<QImage> logo = GetLogotipoEmpresa();
         EXPECT_EQ(logo.has_value(), c.expected) << c.name;
-        if (logo && c.expected)
+        if (logo && c.expected) {
             EXPECT_EQ(logo->size(), QSize(40, 20)) << c.name;
+        }
     }
 
     // A company without a row, and a closed connection: none, never an error.

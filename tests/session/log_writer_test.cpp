@@ -65,7 +65,7 @@ TEST_F(LogWriterTest, LinesFollowTheInicioAndFimRulesAndAppend)
               QByteArray("Processo INICIO\r\n"
                          "Processo FIM\r\n\r\n"
                          "INICIO e FIM\r\n"
-                         "05/03/2024 14:07:09 - Pesagem conclu\xEDda\r\n"
+                         "05/03/2024 14:07:09 - Pesagem conclu\xED" "da\r\n"
                          "05/03/2024 14:07:09 - inicio fim\r\n"));
     EXPECT_EQ(readAll(folder + QStringLiteral("/Notificacoes_240306.txt")),
               QByteArray("06/03/2024 14:07:09 - next day\r\n"));

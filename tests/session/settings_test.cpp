@@ -76,8 +76,8 @@ TEST_F(SettingsTest, RefusesWhatIsMissingUnsafeOrMalformedWithoutShowingTheValue
 {
     // Not configured anywhere: the message says where to put it.
     QString m = errorOf([] { SenhaRole(); });
-    EXPECT_TRUE(m.contains(QLatin1String("R20_SENHA_ROLE"))) << m;
-    EXPECT_TRUE(m.contains(settingsFilePath())) << m;
+    EXPECT_TRUE(m.contains(QLatin1String("R20_SENHA_ROLE"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(settingsFilePath())) << m.toStdString();
 
     const struct {
         const char *name;
@@ -98,7 +98,7 @@ TEST_F(SettingsTest, RefusesWhatIsMissingUnsafeOrMalformedWithoutShowingTheValue
     for (const char *bad : {"ABC DEF", "ABC;DROP", "X'--", "ÄBC"}) {
         qputenv("R20_SENHA_ROLE", bad);
         m = errorOf([] { SenhaRole(); });
-        EXPECT_TRUE(m.contains(QLatin1String("letras e dígitos"))) << bad;
+        EXPECT_TRUE(m.contains(QString::fromUtf8("letras e dígitos"))) << bad;
         EXPECT_FALSE(m.contains(QString::fromUtf8(bad))) << bad;
     }
 }
@@ -138,7 +138,7 @@ TEST(Secrets, QtMessagesPassThroughTheFilter)
 
     ASSERT_EQ(g_captured.size(), 3);
     EXPECT_EQ(g_captured[0], QStringLiteral("driver: connect with password **** failed"));
-    EXPECT_FALSE(g_captured[1].contains(QLatin1String("whatever"))) << g_captured[1];
+    EXPECT_FALSE(g_captured[1].contains(QLatin1String("whatever"))) << g_captured[1].toStdString();
     EXPECT_EQ(g_captured[2], QStringLiteral("after DriverSecret77")); // the filter is gone again
 }
 
