@@ -133,16 +133,17 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
 
     pnlMultiplasSelecao = new QWidget(this);
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
-    pnlMultiplasSelecao->setFixedHeight(25);
+    // A little taller than the 25 pixels of the original panel, so that the 27-pixel buttons are not clipped.
+    pnlMultiplasSelecao->setFixedHeight(29);
     auto *marks = new QHBoxLayout(pnlMultiplasSelecao);
-    marks->setContentsMargins(2, 0, 2, 0);
+    marks->setContentsMargins(2, 1, 2, 1);
     marks->setSpacing(1);
     auto makeMarkButton = [&](const char *name, const QString &hint, const QIcon &icon) {
         auto *b = new QToolButton(pnlMultiplasSelecao);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(hint);
         b->setIcon(icon);
-        b->setIconSize(QSize(25, 25));
+        b->setIconSize(QSize(23, 23));
         b->setFixedSize(28, 27);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);

@@ -396,4 +396,18 @@ TEST_F(PesquisaGlobal7Report, TheReturnedListBelongsToTheCaller)
     EXPECT_EQ(first->size(), 4);
 }
 
+TEST_F(PesquisaGlobal7Report, NullKeysComeBackAsEmptyTexts)
+{
+    whileOpen(*dlg, [&] {
+        QTest::mouseClick(dlg->b_SelecionarTodos, Qt::LeftButton);
+        dlg->B_OKClick();
+    });
+    dlg->Word_Search->clear();
+    dlg->parametrosPesquisa.Sql = QStringLiteral("select 0 SEL, p.descricao \"Descrição\", p.codigo_produto \"Código\" "
+                                                 "from vando_ven.produto p where p.codigo_produto in (30, 80, 10)");
+    dlg->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    dlg->parametrosPesquisa.DefaultField = r20::Variant::fromInt32(2); // search on "Código": every row has one
+    EXPECT_EQ(dlg->Open(), Keys(QStringList{"ALCATRA", "PICANHA", ""}));
+}
+
 } // namespace
