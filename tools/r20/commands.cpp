@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "pdf_command.h"
 
 #include "core/error.h"
 #include "db/connection.h"
@@ -183,6 +184,7 @@ const std::vector<Command> &commands()
              parser.addOption({QStringLiteral("write"), QStringLiteral("Open the plant for writing (loading data).")});
          },
          runSql},
+        pdfCommand(),
     };
     return all;
 }

@@ -1,6 +1,7 @@
 // r20: the command line of the report module's tools (plant databases, SQL).
 
 #include "commands.h"
+#include "pdf_command.h"
 
 #include <QCoreApplication>
 
@@ -8,7 +9,7 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = r20::cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("r20"));
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,0 +1,38 @@
+#pragma once
+
+// Output of one run of the R20 report without a window: to a PDF file or to a
+// printer. The window's commands and `r20 pdf` go through here.
+
+#include "report/filter_choices.h"
+
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+
+namespace r20::report {
+
+class R20Report;
+
+// Where the time of a run went (seconds), and how many pages it made.
+struct RunFigures {
+    int pages = 0;
+    double firstPageSeconds = 0; // from the start of the run to page 1 laid out
+    double totalSeconds = 0;
+    double querySeconds = 0;     // statements: the run's and the entries of each order
+};
+
+using PageProgress = std::function<void(int pagesSoFar)>;
+
+// Runs the report for `choices` and writes it to `fileName`. The file appears
+// only when every page was written: a failure (a bad order line, a database
+// error, an unwritable file) throws r20::Error and leaves no file behind.
+RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
+                          const PageProgress &progress = {});
+
+// Runs the report and prints it on `printer` (all pages, or the printer's range).
+RunFigures printReport(R20Report &report, const FilterChoices &choices, QPrinter &printer,
+                       const PageProgress &progress = {});
+
+} // namespace r20::report

@@ -1,0 +1,308 @@
+#include "core/error.h"
+#include "core/format_settings.h"
+#include "report/r20_report.h"
+#include "report/report_output.h"
+
+#include "report/pdf_text.h"
+#include "report/report_fixture.h"
+#include "test_printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace r20;
+using namespace r20::report;
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "report_pdf_test";
+    static char *argv[] = {arg0, nullptr};
+    static auto *instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+FilterChoices defaultChoices()
+{
+    FilterChoices c;
+    c.dataInicio = c.dataFim = test::kProducao;
+    c.dataAbateInicio = c.dataAbateFim = test::kAbate;
+    return c;
+}
+
+class ReportPdfTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        FormatSettings pt;
+        pt.decimalSeparator = QLatin1Char(',');
+        pt.thousandSeparator = QLatin1Char('.');
+        FormatSettings::setCurrent(pt);
+        session = std::make_unique<test::ReportSession>(plant.path);
+        report = std::make_unique<R20Report>(session->connection());
+        report->setLogoSource([] { return std::optional<QImage>(); });
+        pdf = out.path() + QStringLiteral("/r20.pdf");
+    }
+    void TearDown() override
+    {
+        report.reset();
+        session.reset();
+    }
+
+    test::ReportPlant plant;
+    std::unique_ptr<test::ReportSession> session;
+    std::unique_ptr<R20Report> report;
+    QTemporaryDir out;
+    QString pdf;
+};
+
+TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FilterChoices &, test::ReportPlant &)> set;
+        int pages;
+        QStringList present;
+        QStringList absent;
+    } cases[] = {
+        {"defaults: one page per order, entries, totals, signatures, emission date",
+         [](FilterChoices &, test::ReportPlant &) {},
+         4,
+         {"Rastreabilidade - Síntese de Produção (Desossa)", "Linha de Produção: <Todas>",
+          "Data Produção: 15/03/2024 A 15/03/2024", "Ordem Produção: <Todas>", "Destino: <Todos>",
+          "Tipo Peça: Traseiro / Ponta de Agulha / Dianteiro", "Produto: <Todos>",
+          "Serviço de Inspeção Federal - SIF 1234 - Campo Verde-MT",
+          "Serviço de Inspeção Federal - SIF 4321 - Unidade Norte", "900 - TRASEIRO BOI", "CERT-501", "230,000",
+          "325,500", "UNIAO EUROPEIA", "TOTAL DO DESTINO:", "150,750", "270,750", "EXT-77", "1234-140324-01",
+          "Inspetor da Rastreabilidade", "Supervisor da Rastreabilidade", "Emissão:", "Usuario: INSPETOR", "Pag.: 4"},
+         {"Lote EUA:", "TOTAL GERAL", "33,000"}},
+        {"entries grouped by cut type and habilitação",
+         [](FilterChoices &c, test::ReportPlant &) { c.totalizarPorHabilitacao = true; },
+         4,
+         {"Habilitação", "TOTAL GERAL", "325,500", "88,000"},
+         {"900 - TRASEIRO BOI", "CERT-501"}},
+        {"US lots", [](FilterChoices &c, test::ReportPlant &) { c.quebraLoteEUA = true; }, 4,
+         {"Lote EUA:", "15032410101"}, {}},
+        {"no signatures, plant without emission date",
+         [](FilterChoices &c, test::ReportPlant &p) {
+             c.assinaturas = false;
+             p.exec(QStringLiteral("UPDATE VANDO_PEC.PARAMETROS SET DATA_EMISSAO_RELATORIO = 0"));
+         },
+         4, {"Usuario: INSPETOR", "Pag.: 1"}, {"Inspetor da Rastreabilidade", "Emissão:"}},
+        {"an order typed twice counts once; the order without output still shows",
+         [](FilterChoices &c, test::ReportPlant &) {
+             c.ordensProducao = QStringLiteral("501\n501");
+             c.lblOrdemProducao.clear();
+         },
+         2, {"Ordem Produção: 501, 501", "270,750", "88,000"}, {"541,500", "Unidade Norte"}},
+        {"an order of zero pieces", [](FilterChoices &c, test::ReportPlant &) { c.ordensProducao = QStringLiteral("504"); }, 2,
+         {"7,500", "PALETA"}, {}},
+        {"line, destinations, slaughter dates, one cut type, a product",
+         [](FilterChoices &c, test::ReportPlant &) {
+             c.linhaProducao = 1;
+             c.linhaProducaoTexto = QStringLiteral("1 - DESOSSA A");
+             c.destinos = QStringLiteral("UE\nCHI");
+             c.filtrarDataAbate = true;
+             c.pontaAgulha = c.dianteiro = false;
+             c.produto = 101;
+             c.produtoTexto = QStringLiteral("101");
+             c.txtProduto = QStringLiteral("PICANHA");
+         },
+         1,
+         {"Linha de Produção: 1 - DESOSSA A", "Data Produção: 15/03/2024 A 15/03/2024   Data Abate: 14/03/2024 A 14/03/2024",
+          "Destino: UE, CHI", "Tipo Peça: Traseiro /", "Produto: 101 - PICANHA", "190,750"},
+         {"MERCADO INTERNO", "Unidade Norte"}},
+        {"nothing found: one blank page", [](FilterChoices &c, test::ReportPlant &) { c.produto = -1; }, 1, {},
+         {"TOTAL", "Rastreabilidade", "Pag."}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        FilterChoices c = defaultChoices();
+        k.set(c, plant);
+        const RunFigures figures = writeReportPdf(*report, c, pdf);
+        EXPECT_EQ(figures.pages, k.pages);
+        const QString text = test::pdfText(pdf);
+        EXPECT_EQ(text.count(QLatin1Char('\f')), k.pages);
+        // Runs of blanks in the layout text are not part of what is checked.
+        const QString flat = QString(text).replace(QRegularExpression(QStringLiteral("[ ]{2,}")), QStringLiteral(" "));
+        for (const QString &s : k.present) {
+            const QString want = QString(s).replace(QRegularExpression(QStringLiteral("[ ]{2,}")), QStringLiteral(" "));
+            EXPECT_TRUE(flat.contains(want)) << "missing '" << s.toStdString() << "' in\n" << text.toStdString();
+        }
+        for (const QString &s : k.absent)
+            EXPECT_FALSE(flat.contains(s)) << "unexpected '" << s.toStdString() << "'";
+    }
+}
+
+TEST_F(ReportPdfTest, AFailedRunLeavesNoFile)
+{
+    FilterChoices c = defaultChoices();
+    c.ordensProducao = QStringLiteral("501\n50x");
+    EXPECT_THROW(writeReportPdf(*report, c, pdf), Error);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_THROW(writeReportPdf(*report, defaultChoices(), out.path() + QStringLiteral("/missing/dir/r20.pdf")), Error);
+}
+
+// Positions of the printed objects, against the layout's millimetres.
+TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
+{
+    FilterChoices c = defaultChoices();
+    c.ordensProducao = QStringLiteral("501");
+    writeReportPdf(*report, c, pdf);
+    const std::vector<test::PdfWord> words = test::pdfWords(pdf);
+
+    constexpr double margin = 12.7;
+    constexpr double header = 49.21;            // page header band
+    constexpr double group3 = margin + header;  // the order's header band (its own header band is empty)
+    constexpr double entries = group3 + 1.32;   // the entries sub-report inside its region
+    constexpr double entryRows = 2;
+    constexpr double subHeight = 8.73 + entryRows * 4.23 + 5.82;
+    constexpr double shift = (1.32 + subHeight) - (0.53 + 5.56); // the headings follow the grown region
+    constexpr double group3Height = 6.35 + 8.73 + shift;
+    constexpr double habilitacao = group3 + group3Height;
+    constexpr double detail = habilitacao + 4.50;
+    constexpr double footer = 297.0 - margin - 24.08;
+
+    enum Edge { Left, Right };
+    struct Case {
+        const char *word;
+        int occurrence; // 0: the first one on page 1
+        Edge edge;
+        double x, top;
+    } cases[] = {
+        // page header
+        {"Rastreabilidade", 0, Left, -1, margin + 3.44},
+        {"(Desossa)", 0, Right, margin + 53.45 + 131.23, margin + 3.44},
+        {"Linha", 0, Left, margin + 2.12, margin + 19.32},
+        {"Data", 0, Left, margin + 7.41, margin + 23.28},
+        {"Ordem", 0, Left, margin + 4.23, margin + 27.25},
+        {"Destino:", 0, Left, margin + 16.93, margin + 31.22},
+        {"Tipo", 0, Left, margin + 13.76, margin + 35.19},
+        {"R20", 0, Right, margin + 175.68 + 7.11, margin + 37.84},
+        {"Produto:", 0, Left, margin + 16.93, margin + 39.16},
+        {"Serviço", 0, Left, margin + 0.27, margin + 46.04},
+        // entries title bar and first row
+        {"Entradas", 0, Left, margin + 0.27, entries + 3.97},
+        {"Certificado", 0, Left, margin + 79.09, entries + 3.97},
+        {"SIF", 1, Right, margin + 177.01 + 8.20, entries + 3.97},
+        {"CERT-501", 0, Left, margin + 79.11, entries + 8.73 + 0.27},
+        // column headings
+        {"Código", 0, Left, -1, group3 + 7.67 + shift},
+        {"Produto", 0, Left, margin + 2.65, group3 + 10.85 + shift},
+        {"Conservação", 0, Left, margin + 138.64, group3 + 10.58 + shift},
+        {"O.P.", 1, Right, margin + 123.83 + 14.02, group3 + 10.85 + shift},
+        // habilitação and the first detail row (MI, product 102)
+        {"MI", 0, Left, margin + 0.00, habilitacao + 0.79},
+        {"102", 0, Right, margin + 0.53 + 11.38, detail},
+        {"ALCATRA", 0, Left, margin + 12.70, detail},
+        {"80,000", 0, Right, margin + 109.01 + 14.55, detail},
+        // footer
+        {"Inspetor", 0, Left, -1, footer + 13.23},
+        {"BRIVELLO", 0, Left, margin + 0.00, footer + 19.82},
+        {"Usuario:", 0, Right, margin + 64.29 + 13.49, footer + 19.84},
+        {"Emissão:", 0, Left, margin + 131.23, footer + 19.84},
+        {"Pag.:", 0, Left, margin + 170.39, footer + 19.84},
+    };
+    for (const auto &k : cases) {
+        int seen = 0;
+        const test::PdfWord *found = nullptr;
+        for (const auto &w : words) {
+            if (w.page == 1 && w.text == QString::fromUtf8(k.word) && seen++ == k.occurrence) {
+                found = &w;
+                break;
+            }
+        }
+        ASSERT_NE(found, nullptr) << k.word << " #" << k.occurrence;
+        if (k.x >= 0) {
+            const double x = k.edge == Left ? found->left : found->right;
+            EXPECT_NEAR(x, k.x, 0.3) << k.word << " #" << k.occurrence << (k.edge == Left ? " left" : " right");
+        }
+        EXPECT_NEAR(found->top, k.top, 0.3) << k.word << " #" << k.occurrence << " top";
+    }
+}
+
+// The command line: the same run, its messages and exit codes.
+class PdfCommandTest : public ReportPdfTest {
+protected:
+    int r20pdf(const QStringList &options, QString *err = nullptr, QString *stdOut = nullptr)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("R20_PASSWORD"), QString::fromLatin1(test::kPassword));
+        env.insert(QStringLiteral("R20_SENHA_ROLE"), QString::fromLatin1(test::kRolePassword));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        QStringList args = {QStringLiteral("pdf"), QStringLiteral("--server"), plant.path, QStringLiteral("--user"),
+                            QString::fromLatin1(test::kUser), QStringLiteral("--company"), QStringLiteral("1"),
+                            QStringLiteral("--from"), QStringLiteral("15/03/2024"), QStringLiteral("--to"),
+                            QStringLiteral("15/03/2024")};
+        p.start(QStringLiteral(R20_BIN), args + options);
+        p.waitForFinished(120000);
+        if (err)
+            *err = QString::fromUtf8(p.readAllStandardError());
+        if (stdOut)
+            *stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    }
+};
+
+TEST_F(PdfCommandTest, WritesTheReportWithProgress)
+{
+    QString err, stdOut;
+    ASSERT_EQ(r20pdf({QStringLiteral("--orders"), QStringLiteral("501,502"), QStringLiteral("--destinations"),
+                      QStringLiteral("UE,MI"), QStringLiteral("--cuts"), QStringLiteral("traseiro,dianteiro"),
+                      QStringLiteral("--us-lots"), QStringLiteral("--out"), pdf},
+                     &err, &stdOut),
+              0)
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Gerando página 1..."))) << err.toStdString();
+    EXPECT_EQ(stdOut.trimmed(), pdf);
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Ordem Produção: 501, 502")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Destino: UE, MI")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Lote EUA:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Unidade Norte")));
+}
+
+TEST_F(PdfCommandTest, FailuresExplainThemselvesAndLeaveNoFile)
+{
+    struct Case {
+        const char *name;
+        QStringList options;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {"order that is not a whole number", {"--orders", "501,5x"}, 1, "'5x' is not a valid integer value"},
+        {"unknown product", {"--product", "999"}, 1, "ATENÇÃO! Produto não localizado. Por favor verifique."},
+        {"bad cut type", {"--cuts", "lombo"}, 2, "--cuts"},
+        {"bad date", {"--slaughter-from", "31/02/2024", "--slaughter-to", "01/03/2024"}, 2, "--slaughter-from"},
+        {"half a slaughter range", {"--slaughter-from", "01/03/2024"}, 2, "--slaughter-to"},
+        {"unknown line", {"--line", "9"}, 2, "--line"},
+        {"database that is not there", {"--server", "/nonexistent/plant.db"}, 1, ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(pdf);
+        QString err;
+        QStringList options = k.options;
+        options << QStringLiteral("--out") << pdf;
+        EXPECT_EQ(r20pdf(options, &err), k.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(k.message))) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{});
+    }
+}
+
+} // namespace
