@@ -775,6 +775,8 @@ Statement Parser::block()
     Statement s;
     s.kind = Statement::Kind::Block;
     expectKeyword(u"BEGIN");
+    if (atKeyword(u"END"))
+        fail(QStringLiteral("Empty anonymous block (PLS-00103)"), peek().position);
     while (!atKeyword(u"END")) {
         if (peek().kind == Token::Kind::End)
             unexpected(QStringLiteral("END"));

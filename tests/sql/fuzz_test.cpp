@@ -74,7 +74,11 @@ TEST(SqlFuzz, MutatedCorpusNeverCrashes)
             const Translation t = translate(input, catalogue);
             parameterNames(input);
             ++translated;
-            ASSERT_FALSE(t.statements.empty() && t.kind != Translation::Kind::SetRole) << input.toStdString();
+            // Only a block of NULL statements or SET ROLE leaves nothing to run.
+            ASSERT_TRUE(!t.statements.empty() || t.kind == Translation::Kind::SetRole || t.kind == Translation::Kind::Block)
+                << input.toStdString();
+            for (const Statement &s : t.statements)
+                ASSERT_FALSE(s.sql.contains(QLatin1String("(+)"))) << input.toStdString();
         } catch (const Error &) {
             // Refused text is the expected outcome of most mutations.
         }

@@ -258,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"ambiguous_unqualified_column", "SELECT ID_LOTE_ENTRADA FROM VANDO_PCP.LOTE_ENTRADA, VANDO_PCP.QUARTEIO", "ORA-00918", "ID_LOTE_ENTRADA", -1},
         RejectCase{"unknown_column", "SELECT P.NADA FROM VANDO_FIS.PAIS P", "ORA-00904", "P.NADA", -1},
         RejectCase{"unknown_table", "SELECT 1 FROM VANDO_FIS.NADA", "ORA-00942", "VANDO_FIS.NADA", -1},
+        RejectCase{"empty_block", "BEGIN END;", nullptr, "Empty anonymous block", 6},
         RejectCase{"unknown_procedure", "BEGIN VANDO.NADA; END;", "PLS-00201", "VANDO.NADA", -1},
         RejectCase{"hierarchical_query", "SELECT 1 X FROM VANDO_FIS.PAIS P CONNECT BY PRIOR P.ID_PAIS = P.ID_PAIS", nullptr, "CONNECT BY", 33},
         RejectCase{"ansi_join", "SELECT 1 X FROM VANDO_FIS.PAIS P LEFT JOIN VANDO_FIS.EMPRESA E ON 1 = 1", nullptr, "ANSI join", 33},
