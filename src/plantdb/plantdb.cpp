@@ -11,6 +11,17 @@
 
 namespace r20::plantdb {
 
+namespace {
+
+// A new file that is deleted again on any failure needs no durable journal
+// while it is being filled; syncing every page would dominate the build time.
+void fastBuild(db::sqlite::Database &db)
+{
+    db.exec(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"));
+}
+
+} // namespace
+
 void install()
 {
     static std::once_flag once;
@@ -39,6 +50,7 @@ void createPlantFile(const QString &path, const PlantAccess &access)
         throw Error(QStringLiteral("The plant database '%1' already exists").arg(path));
     try {
         db::sqlite::Database db(path, db::sqlite::Database::Mode::Create);
+        fastBuild(db);
         initPlant(db, access);
     } catch (...) {
         QFile::remove(path);
@@ -52,6 +64,7 @@ TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, 
         throw Error(QStringLiteral("The plant database '%1' already exists").arg(path));
     try {
         db::sqlite::Database db(path, db::sqlite::Database::Mode::Create);
+        fastBuild(db);
         initPlant(db, access);
         return generateDemo(db, options);
     } catch (...) {
