@@ -3,6 +3,8 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
+#include "lookup/C_PesquisaGlobal7.h"
+#include "lookup/C_PesquisaGlobal7Report.h"
 #include "module/connection_text.h"
 #include "module/report_window.h"
 #include "plantdb/plantdb.h"
@@ -106,24 +108,21 @@ void ModuleState::adoptWindow(QWidget *window)
 
 void ModuleState::createLookupDialogs()
 {
-    // The lookup dialogs' data sets name Global_Library->DBXConnection, so they
-    // come after the data module. Until the lookup layer brings
-    // TF_PesquisaGlobal7 and TF_PesquisaGlobal7Report, hidden plain widgets
-    // hold their places in the lifecycle.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Their data sets name Global_Library->DBXConnection: the data module comes first.
+    if (!m_globalLibrary || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    m_pesquisaGlobal7 = std::make_unique<QWidget>();
+    m_pesquisaGlobal7 = std::make_unique<lookup::TF_PesquisaGlobal7>(m_globalLibrary->DBXConnection);
     m_pesquisaGlobal7->setObjectName(QStringLiteral("F_PesquisaGlobal7"));
-    m_pesquisaGlobal7Report = std::make_unique<QWidget>();
+    m_pesquisaGlobal7Report = std::make_unique<lookup::TF_PesquisaGlobal7Report>(m_globalLibrary->DBXConnection);
     m_pesquisaGlobal7Report->setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
 }
 
 void ModuleState::releaseLookupDialogs()
 {
     // Each reference is cleared before its object goes.
-    std::unique_ptr<QWidget> single = std::move(m_pesquisaGlobal7);
+    std::unique_ptr<lookup::TF_PesquisaGlobal7> single = std::move(m_pesquisaGlobal7);
     single.reset();
-    std::unique_ptr<QWidget> multiple = std::move(m_pesquisaGlobal7Report);
+    std::unique_ptr<lookup::TF_PesquisaGlobal7Report> multiple = std::move(m_pesquisaGlobal7Report);
     multiple.reset();
 }
 

@@ -13,6 +13,11 @@
 
 class QApplication;
 
+namespace r20::lookup {
+class TF_PesquisaGlobal7;
+class TF_PesquisaGlobal7Report;
+} // namespace r20::lookup
+
 namespace r20::module {
 
 class ModuleState {
@@ -40,17 +45,21 @@ public:
     void libExit();
     bool released() const noexcept { return m_released; }
 
+    // The module-wide lookup dialogs F_PesquisaGlobal7 and F_PesquisaGlobal7Report:
+    // hidden, from load (or, in a host without an application object, the
+    // first DBSyncXE) to LibExit; null outside that time. The report window
+    // gets F_PesquisaGlobal7Report from here.
+    lookup::TF_PesquisaGlobal7 *F_PesquisaGlobal7() const noexcept { return m_pesquisaGlobal7.get(); }
+    lookup::TF_PesquisaGlobal7Report *F_PesquisaGlobal7Report() const noexcept { return m_pesquisaGlobal7Report.get(); }
+
 private:
     void createLookupDialogs();
     void releaseLookupDialogs();
 
     std::unique_ptr<QApplication> m_ownApplication;
     std::unique_ptr<session::TGlobal_Library> m_globalLibrary;
-    // F_PesquisaGlobal7 (single choice) and F_PesquisaGlobal7Report (multiple
-    // choice): from the lookup layer's dialog classes once they exist; the
-    // module-wide references of those names point at these objects.
-    std::unique_ptr<QWidget> m_pesquisaGlobal7;
-    std::unique_ptr<QWidget> m_pesquisaGlobal7Report;
+    std::unique_ptr<lookup::TF_PesquisaGlobal7> m_pesquisaGlobal7;
+    std::unique_ptr<lookup::TF_PesquisaGlobal7Report> m_pesquisaGlobal7Report;
     std::vector<QPointer<QWidget>> m_windows;
     bool m_released = false;
 };

@@ -3,7 +3,10 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
+#include "lookup/C_PesquisaGlobal7.h"
+#include "lookup/C_PesquisaGlobal7Report.h"
 #include "module/module_inside.h"
+#include "module/module_state.h"
 #include "session/U_Global_Library.h"
 #include "session/db_routines.h"
 
@@ -120,8 +123,18 @@ TEST_F(ModuleInsideTest, FailuresLeaveTheConnectionClosedAndCarryNoPassword)
 TEST_F(ModuleInsideTest, LibExitReleasesOnceAndASecondCallFindsNothing)
 {
     inside::dbSyncXE(text("SERVER NAME", "USER NAME=INSPETOR", "PASSWORD=Senha=Secreta=42").constData());
+    // The lookup dialogs exist, hidden, on the data module's connection.
+    module::ModuleState &state = module::state();
+    ASSERT_NE(state.F_PesquisaGlobal7(), nullptr);
+    ASSERT_NE(state.F_PesquisaGlobal7Report(), nullptr);
+    EXPECT_FALSE(state.F_PesquisaGlobal7()->isVisible());
+    EXPECT_FALSE(state.F_PesquisaGlobal7Report()->isVisible());
+
     inside::libExit();
     EXPECT_EQ(session::Global_Library, nullptr);
+    EXPECT_EQ(state.F_PesquisaGlobal7(), nullptr);
+    EXPECT_EQ(state.F_PesquisaGlobal7Report(), nullptr);
+    EXPECT_TRUE(state.released());
     EXPECT_NO_THROW(inside::libExit());
     EXPECT_EQ(session::Global_Library, nullptr);
 }
