@@ -95,6 +95,12 @@ INSERT INTO "VANDO_PEC.PESAGEM_DESOSSA" VALUES
 INSERT INTO "VANDO_PEC.PARAMETROS" VALUES (1, 1, 1);
 )";
 
+const char *kSeparationLots = R"(
+INSERT INTO "VANDO_PCP.LOTE_SEPARACAO" VALUES (500, '2024-03-12 00:00:00', 3);
+INSERT INTO "VANDO_PCP.PRE_ETIQUETA" VALUES (600, 500);
+INSERT INTO "VANDO_PCP.PRODUCAO_AUTOMATICA" VALUES (600, 1);
+)";
+
 class Plant : public testing::Test {
 protected:
     static void SetUpTestSuite() { sq::installExtension(std::make_shared<TestExtension>()); }
@@ -387,6 +393,22 @@ TEST_F(Plant, MainReportQueryByHand)
               QStringLiteral("Serviço de Inspeção Federal - SIF 1234 - Cidade-SP"));
 }
 
+// Lot 1 went through separation lot 500 (12/03/2024, sequence 3): with "Quebra
+// por Lote EUA" its code is ddmmyy, product code and the sequence padded to two
+// digits, and it leaves the group of lot 2.
+TEST_F(Plant, MainReportQuerySeparationLots)
+{
+    m_backend->database().exec(QString::fromUtf8(kSeparationLots));
+    const db::DataSet ds = select(statement("run_relatorio.sql"), reportParams(0, 1));
+    QStringList got;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        got << cell(ds.valueAt(r, ds.fieldIndex(QStringLiteral("CODIGO_PRODUTO")))) + QLatin1Char('|') +
+                   cell(ds.valueAt(r, ds.fieldIndex(QStringLiteral("ID_LOTE_SEPARACAO")))) + QLatin1Char('|') +
+                   cell(ds.valueAt(r, ds.fieldIndex(QStringLiteral("PESO"))));
+    // Without a separation lot the code is the product code alone: || skips the NULL parts.
+    EXPECT_EQ(got.join(QLatin1Char(';')), QStringLiteral("5002|5002|8;5001|120324500103|10.5;5001|5001|12"));
+}
+
 TEST_F(Plant, MainReportQueryFailsOnZeroPieces)
 {
     m_backend->database().exec(QStringLiteral("UPDATE \"VANDO_PCP.LOTE_ENTRADA\" SET QUANTIDADE = 0 WHERE ID_LOTE_ENTRADA = 3"));
@@ -483,6 +505,7 @@ TEST_F(Plant, OuterJoinPermutationsReturnTheSameRows)
         p.byName(QStringLiteral("DADOS")).asString(QStringLiteral("MI"));
         m_backend->execute(statement("util_insere_caracter.sql"), p);
     }
+    m_backend->database().exec(QString::fromUtf8(kSeparationLots));
     std::mt19937 rng(1234);
     const int samples = 12;
     int checked = 0, nonEmpty = 0;
@@ -499,7 +522,7 @@ TEST_F(Plant, OuterJoinPermutationsReturnTheSameRows)
             continue;
         SCOPED_TRACE(name.toStdString());
         qsizetype rowsSeen = 0;
-        for (const db::Params &params : {reportParams(0), reportParams(1)}) {
+        for (const db::Params &params : {reportParams(0, 0), reportParams(1, 1)}) {
             const QStringList expected = rawRows(translate(text, m_catalogue), params);
             for (int i = 0; i < samples; ++i) {
                 ast::Statement st = parse(text);
