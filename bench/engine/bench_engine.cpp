@@ -2,7 +2,10 @@
 // draws the same texts, bars and lines straight onto a QPdfWriter (the floor
 // no engine can beat), and prints one line of figures.
 //
-//   r20-bench-engine [rows] [output.pdf]
+//   r20-bench-engine [rows] [output.pdf] [rounds]
+//
+// The machine is shared, so each figure is the best of a few rounds, engine
+// and floor taking turns.
 
 #include "engine/document.h"
 #include "engine/model.h"
@@ -200,36 +203,42 @@ int main(int argc, char **argv)
     defineReport(report);
     report.bindPipeline(QStringLiteral("Linhas"), rowsPipe.get());
 
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     try {
-        QElapsedTimer clock;
-        clock.start();
-        ReportDocument doc(&report);
-        doc.start();
-        QPdfWriter writer(out);
-        writer.setResolution(1200);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        QPainter painter(&writer);
-        double firstPage = 0;
-        for (int i = 0; doc.ensurePage(i); ++i) {
-            if (i > 0)
-                writer.newPage();
-            render(*doc.page(i), painter, QRectF(0, 0, 210 * 1200 / 25.4, 297 * 1200 / 25.4));
-            if (i == 0)
-                firstPage = seconds(clock);
-        }
-        painter.end();
-        const double total = seconds(clock);
-
+        double firstPage = 1e9, total = 1e9, floor = 1e9;
+        int pages = 0;
         std::size_t kept = 0;
-        for (int i = 0; i < doc.pageCount(); ++i)
-            kept += doc.page(i)->keptBytes();
-        const double floor = drawFloor(doc, floorOut);
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            ReportDocument doc(&report);
+            doc.start();
+            QPdfWriter writer(out);
+            writer.setResolution(1200);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            QPainter painter(&writer);
+            for (int i = 0; doc.ensurePage(i); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                render(*doc.page(i), painter, QRectF(0, 0, 210 * 1200 / 25.4, 297 * 1200 / 25.4));
+                if (i == 0)
+                    firstPage = std::min(firstPage, seconds(clock));
+            }
+            painter.end();
+            total = std::min(total, seconds(clock));
+
+            pages = doc.pageCount();
+            kept = 0;
+            for (int i = 0; i < doc.pageCount(); ++i)
+                kept += doc.page(i)->keptBytes();
+            floor = std::min(floor, drawFloor(doc, floorOut));
+        }
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
         std::printf("pages=%d first_page_s=%.3f total_s=%.3f floor_s=%.3f ratio=%.2f peak_rss_mb=%.0f "
                     "kept_bytes_per_page=%zu\n",
-                    doc.pageCount(), firstPage, total, floor, total / floor, ru.ru_maxrss / 1024.0,
-                    kept / std::size_t(std::max(1, doc.pageCount())));
+                    pages, firstPage, total, floor, total / floor, ru.ru_maxrss / 1024.0,
+                    kept / std::size_t(std::max(1, pages)));
     } catch (const Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
