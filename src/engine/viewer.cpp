@@ -211,6 +211,8 @@ void ReportViewer::gotoPage(int page)
     }
     if (page > pageCount())
         page = pageCount();
+    if (page < 1)
+        return; // nothing generated yet
     showPage(page);
 }
 
