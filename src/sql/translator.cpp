@@ -154,6 +154,7 @@ struct Source {
     QString emitAlias; // qualifier in the emitted text
     QString fromSql;   // its text in FROM
     int position = 0;
+    bool used = false; // a column of it was named (DUAL then keeps its FROM)
 
     const Column *column(const QString &name) const
     {
@@ -178,8 +179,6 @@ struct Scope {
     TermInfo *term = nullptr; // set while a WHERE term of this block is emitted
     int orDepth = 0;
     int inDepth = 0;
-    // ORDER BY of a block sees the select list's names.
-    const std::vector<Column> *outputs = nullptr;
 };
 
 struct Out {
@@ -427,7 +426,7 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
     for (const SelectItem &item : b.items) {
         if (item.star) {
             bool found = false;
-            for (const Source &s : scope.sources) {
+            for (Source &s : scope.sources) {
                 if (!item.starQualifier.empty()) {
                     bool match = false;
                     if (item.starQualifier.size() == 1)
@@ -438,6 +437,7 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
                         continue;
                 }
                 found = true;
+                s.used = true;
                 for (const Column &c : s.columns) {
                     items << s.emitAlias + QLatin1Char('.') + ident(c.name) + QStringLiteral(" AS ") + quoted(c.name);
                     out.columns.push_back(c);
@@ -546,7 +546,7 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
     if (b.distinct)
         sql += QStringLiteral("DISTINCT ");
     sql += items.join(QStringLiteral(", "));
-    const bool onlyDual = n == 1 && scope.sources[0].isDual;
+    const bool onlyDual = n == 1 && scope.sources[0].isDual && !scope.sources[0].used;
     if (!onlyDual) {
         sql += QStringLiteral(" FROM ");
         bool first = true;
@@ -580,7 +580,6 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
     if (b.having)
         sql += QStringLiteral(" HAVING ") + expr(*b.having, scope).sql;
     if (orderBy) {
-        scope.outputs = &out.columns;
         sql += QStringLiteral(" ORDER BY ") + orderItems(*orderBy, &scope, out.columns);
         out.ordered = true;
     }
@@ -711,7 +710,8 @@ Out Translator::column(const Expr &e, Scope &scope)
         if (candidates.size() > 1)
             oraError("ORA-00918", QStringLiteral("column ambiguously defined: %1").arg(dotted(names)));
         const int idx = candidates.front();
-        const Source &src = s->sources[std::size_t(idx)];
+        Source &src = s->sources[std::size_t(idx)];
+        src.used = true;
         if (e.outerJoin) {
             if (s != &scope)
                 unsupported(QStringLiteral("Unsupported construct: (+) on a column of an enclosing query"), e.position);
@@ -925,7 +925,15 @@ Out Translator::expr(const Expr &e, Scope &scope)
             oraError("ORA-00913", QStringLiteral("too many values"));
         Out probe{QString(), info.columns[0].type, Out::Lit::None, {}};
         coerce(v, probe, e.position);
-        return Out{QStringLiteral("(%1 %2 %3)").arg(v.sql, e.negated ? QStringLiteral("NOT IN") : QStringLiteral("IN"), sub.sql),
+        QString subSql = sub.sql;
+        // Text selected by the subquery is read as the number or date it is compared with.
+        if ((v.type.vt == VT::Number || v.type.vt == VT::Date) && info.columns[0].type.vt == VT::Text) {
+            const QString view = emitAliasFor(QString());
+            const Out col{view + QLatin1Char('.') + ident(info.columns[0].name), info.columns[0].type, Out::Lit::None, {}};
+            subSql = QStringLiteral("(SELECT ") + convertTo(col, v.type.vt).sql + QStringLiteral(" FROM ") + sub.sql +
+                     QStringLiteral(" AS ") + view + QLatin1Char(')');
+        }
+        return Out{QStringLiteral("(%1 %2 %3)").arg(v.sql, e.negated ? QStringLiteral("NOT IN") : QStringLiteral("IN"), subSql),
                    Type{}, Out::Lit::None, {}};
     }
     case ExprKind::Exists: {

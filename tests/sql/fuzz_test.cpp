@@ -9,11 +9,13 @@
 #include "core/error.h"
 #include "corpus.h"
 #include "plant_fixture.h"
+#include "sql/lexer.h"
 #include "sql/translator.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 using namespace r20;
@@ -33,6 +35,16 @@ const QStringList &dictionary()
         QStringLiteral("1"), QStringLiteral(".5"), QStringLiteral(";"), QStringLiteral("ç"), QStringLiteral(" "),
     };
     return words;
+}
+
+// "(+)" as tokens, not inside a string of the emitted text.
+bool hasOuterJoinMark(const QString &sqliteText)
+{
+    const std::vector<Token> t = tokenize(sqliteText);
+    for (std::size_t i = 0; i + 2 < t.size(); ++i)
+        if (t[i].isSymbol(u"(") && t[i + 1].isSymbol(u"+") && t[i + 2].isSymbol(u")"))
+            return true;
+    return false;
 }
 
 QString mutate(const QString &seed, std::mt19937 &rng)
@@ -78,12 +90,13 @@ TEST(SqlFuzz, MutatedCorpusNeverCrashes)
             ASSERT_TRUE(!t.statements.empty() || t.kind == Translation::Kind::SetRole || t.kind == Translation::Kind::Block)
                 << input.toStdString();
             for (const Statement &s : t.statements)
-                ASSERT_FALSE(s.sql.contains(QLatin1String("(+)"))) << input.toStdString();
+                ASSERT_FALSE(hasOuterJoinMark(s.sql)) << input.toStdString() << "\n" << s.sql.toStdString();
         } catch (const Error &) {
             // Refused text is the expected outcome of most mutations.
         }
         ++runs;
     }
+    std::printf("fuzz: seed %u, %d s, %ld inputs, %ld translated\n", seed, seconds, runs, translated);
     RecordProperty("runs", int(runs));
     RecordProperty("translated", int(translated));
     EXPECT_GT(runs, 100);

@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RuleCase{"empty_literal_is_null", "SELECT '' X FROM DUAL", {"SELECT NULL AS \"X\""}},
         RuleCase{"dual_alone_drops_from", "SELECT 1 A FROM DUAL", {"SELECT 1 AS \"A\""}},
+        RuleCase{"dual_column_keeps_from", "SELECT * FROM DUAL", {"SELECT DUAL.DUMMY AS \"DUMMY\" FROM (SELECT 'X' AS DUMMY) AS DUAL"}},
+        RuleCase{"in_subquery_text_read_as_number", "SELECT 1 X FROM VANDO_FIS.PAIS P WHERE P.ID_PAIS IN (SELECT C.CARACTER FROM VANDO.CLAUSULA_IN C)",
+                 {"(P.ID_PAIS IN (SELECT r20_to_number(\"view 1\".CARACTER) FROM (SELECT C.CARACTER AS \"CARACTER\""}},
         RuleCase{"dual_with_table", "SELECT P.DESCRICAO FROM DUAL, VANDO_FIS.PAIS P",
                  {"FROM (SELECT 'X' AS DUMMY) AS DUAL, \"VANDO_FIS.PAIS\" AS P"}},
         RuleCase{"concat_skips_nulls", "SELECT 'a' || 5 || NULL || P.ID_PAIS X FROM VANDO_FIS.PAIS P",
