@@ -1,6 +1,6 @@
-// Usage: plantdb_bench [--plant PATH] [--scale N]
-// Without --plant it generates a demo plant of the given scale (default 10) in a
-// temporary folder first. Prints key=value lines: times in milliseconds, the
+// Usage: plantdb_bench [--plant PATH] [--scale N] [--full-plans]
+// A plant that does not exist yet (by default one in a temporary folder) is
+// generated first as the demo plant of the given scale (default 10). Prints key=value lines: times in milliseconds, the
 // number of orders, and how the plans reach the lots and the weighings.
 
 #include "core/error.h"
@@ -90,6 +90,8 @@ private:
     QHash<QString, QString> m_routines;
 };
 
+bool g_fullPlans = false;
+
 // EXPLAIN QUERY PLAN of a statement: counts of full scans and index searches on lots and weighings.
 struct PlanFigures {
     int lotScans = 0, lotSearches = 0, weighingScans = 0, weighingSearches = 0;
@@ -115,6 +117,8 @@ PlanFigures explain(const QString &plantPath, const QString &oracleSql)
         db.registerFunction(r.sqliteName, r.argumentCount, r.deterministic, none);
     FileCatalogue catalogue(db);
     const sql::Translation tr = sql::translate(oracleSql, catalogue);
+    if (g_fullPlans)
+        std::fprintf(stderr, "%s\n\n", tr.statements.at(0).sql.toUtf8().constData());
     auto plan = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + tr.statements.at(0).sql);
     PlanFigures figures;
     while (plan.step()) {
@@ -137,7 +141,7 @@ void printPlan(const char *prefix, const PlanFigures &p)
     out((name + "_plan_pesagem_desossa_full_scans").constData(), QString::number(p.weighingScans));
     out((name + "_plan_pesagem_desossa_index_uses").constData(), QString::number(p.weighingSearches));
     for (const QString &line : p.lines)
-        if (line.contains(QLatin1String("LOTE_ENTRADA")) || line.contains(QLatin1String("PESAGEM_DESOSSA")))
+        if (g_fullPlans || line.contains(QLatin1String("LOTE_ENTRADA")) || line.contains(QLatin1String("PESAGEM_DESOSSA")))
             out((name + "_plan").constData(), line);
 }
 
@@ -145,15 +149,18 @@ int bench(const QStringList &args)
 {
     QString plant;
     int scale = 10;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--plant"))
-            plant = args[i + 1];
-        else if (args[i] == QLatin1String("--scale"))
-            scale = args[i + 1].toInt();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--plant") && i + 1 < args.size())
+            plant = args[++i];
+        else if (args[i] == QLatin1String("--scale") && i + 1 < args.size())
+            scale = args[++i].toInt();
+        else if (args[i] == QLatin1String("--full-plans"))
+            g_fullPlans = true;
     }
     QTemporaryDir dir;
-    if (plant.isEmpty()) {
+    if (plant.isEmpty())
         plant = dir.filePath(QStringLiteral("bench.db"));
+    if (!QFile::exists(plant)) {
         QElapsedTimer t;
         t.start();
         plantdb::createDemoPlantFile(plant, {kUser, kPassword, kRole, plantdb::HashCost::Minimal, std::nullopt},
