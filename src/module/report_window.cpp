@@ -1,46 +1,25 @@
 #include "module/report_window.h"
 
+#include "core/error.h"
 #include "module/module_state.h"
+#include "report/U_RRastreabilidadeSinteseDesossaV6.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
-
-#include <memory>
+#include <Qt>
 
 namespace r20::module {
 
-namespace {
-
-// Stand-in until the report's filter window exists: a plain window with the
-// report's title, so the host's whole flow (modal and not) can run end to end.
-std::unique_ptr<QDialog> createPlaceholderWindow()
-{
-    auto window = std::make_unique<QDialog>();
-    window->setObjectName(QStringLiteral("F_RRastreabilidadeSinteseDesossaV6"));
-    window->setWindowTitle(QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"));
-    auto *layout = new QVBoxLayout(window.get());
-    layout->addWidget(new QLabel(QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"), window.get()));
-    window->resize(480, 160);
-    return window;
-}
-
-} // namespace
-
 void openReportWindow(bool modal)
 {
-    // THE call site of the report window: replace createPlaceholderWindow() by
-    // the report's TF_RRastreabilidadeSinteseDesossaV6 (its own steps of the
-    // export, the modal clock check included, come with it).
-    std::unique_ptr<QDialog> window = createPlaceholderWindow();
-
-    if (modal) {
-        window->exec();
-        return; // released here, when the user closed it
-    }
+    if (!session::Global_Library)
+        throw Error(QStringLiteral("Connection is closed"));
+    // The report's own opening: a new window, the server and local clocks,
+    // and for a modal call the 3-hour rule; a modal window is gone when it returns.
+    report::TF_RRastreabilidadeSinteseDesossaV6 *window = report::Ex_F_RRastreabilidadeSinteseDesossaV6(
+        modal, session::Global_Library->DBXConnection, state().F_PesquisaGlobal7Report());
+    if (!window)
+        return;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    state().adoptWindow(window.release());
+    state().adoptWindow(window);
 }
 
 } // namespace r20::module
