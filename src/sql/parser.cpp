@@ -114,6 +114,12 @@ private:
             fail(QStringLiteral("Statement nested too deeply"), peek().position);
     }
     void leave() { --m_depth; }
+    // Operator chains are built by loops but walked recursively later; keep them bounded too.
+    void chained(int &length)
+    {
+        if (++length > 2000)
+            fail(QStringLiteral("Expression too long"), peek().position);
+    }
 
     bool isName(const Token &t) const
     {
@@ -241,6 +247,7 @@ std::unique_ptr<Query> Parser::query()
     enter();
     const int start = peek().position;
     std::unique_ptr<Query> q = queryTerm();
+    int length = 0;
     for (;;) {
         QString op;
         if (acceptKeyword(u"UNION"))
@@ -251,6 +258,7 @@ std::unique_ptr<Query> Parser::query()
             op = QStringLiteral("MINUS");
         else
             break;
+        chained(length);
         auto set = std::make_unique<Query>();
         set->setOp = op;
         set->position = start;
@@ -404,7 +412,9 @@ ExprPtr Parser::orExpr()
     enter();
     const int start = peek().position;
     ExprPtr left = andExpr();
+    int length = 0;
     while (acceptKeyword(u"OR")) {
+        chained(length);
         auto e = make(ExprKind::Or, start);
         e->args.push_back(std::move(left));
         e->args.push_back(andExpr());
@@ -418,7 +428,9 @@ ExprPtr Parser::andExpr()
 {
     const int start = peek().position;
     ExprPtr left = notExpr();
+    int length = 0;
     while (acceptKeyword(u"AND")) {
+        chained(length);
         auto e = make(ExprKind::And, start);
         e->args.push_back(std::move(left));
         e->args.push_back(notExpr());
@@ -533,10 +545,12 @@ ExprPtr Parser::arith(int minPrec)
     enter();
     const int start = peek().position;
     ExprPtr left = unary();
+    int length = 0;
     for (;;) {
         const int prec = binaryPrecedence(peek());
         if (prec < 0 || prec < minPrec)
             break;
+        chained(length);
         const QString op = take().text;
         ExprPtr right = arith(prec + 1);
         auto e = make(ExprKind::Binary, start);

@@ -111,4 +111,9 @@ TEST(SqlFuzz, DeepNestingIsRefused)
     EXPECT_THROW(translate(deep, catalogue), SqlTranslateError);
     const QString minus = QStringLiteral("SELECT ") + QString(5000, QLatin1Char('-')) + QStringLiteral("1 X FROM DUAL");
     EXPECT_THROW(translate(minus, catalogue), SqlTranslateError);
+    // Long flat chains are built without recursion but walked with it.
+    const QString chain = QStringLiteral("SELECT 'a'") + QStringLiteral(" || 'a'").repeated(20000) + QStringLiteral(" X FROM DUAL");
+    EXPECT_THROW(translate(chain, catalogue), SqlTranslateError);
+    const QString ands = QStringLiteral("SELECT 1 X FROM DUAL WHERE 1 = 1") + QStringLiteral(" AND 1 = 1").repeated(20000);
+    EXPECT_THROW(translate(ands, catalogue), SqlTranslateError);
 }
