@@ -155,6 +155,7 @@ struct Source {
     QString fromSql;   // its text in FROM
     int position = 0;
     bool used = false; // a column of it was named (DUAL then keeps its FROM)
+    QSet<QString> duplicates; // inline-view names given to two columns
 
     const Column *column(const QString &name) const
     {
@@ -301,6 +302,12 @@ void Translator::addSources(const SelectBlock &b, Scope &scope)
             // Inline views see nothing of the enclosing query.
             QueryOut sub = query(*item.subquery, nullptr);
             s.columns = sub.columns;
+            QSet<QString> seen;
+            for (const Column &c : s.columns) {
+                if (seen.contains(c.name))
+                    s.duplicates.insert(c.name);
+                seen.insert(c.name);
+            }
             s.position = item.position;
             s.fromSql = QStringLiteral("(") + sub.sql + QStringLiteral(")");
         } else {
@@ -438,6 +445,8 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
                 }
                 found = true;
                 s.used = true;
+                if (!s.duplicates.isEmpty())
+                    oraError("ORA-00918", QStringLiteral("column ambiguously defined: %1").arg(*s.duplicates.begin()));
                 for (const Column &c : s.columns) {
                     items << s.emitAlias + QLatin1Char('.') + ident(c.name) + QStringLiteral(" AS ") + quoted(c.name);
                     out.columns.push_back(c);
@@ -712,6 +721,8 @@ Out Translator::column(const Expr &e, Scope &scope)
         const int idx = candidates.front();
         Source &src = s->sources[std::size_t(idx)];
         src.used = true;
+        if (src.duplicates.contains(colName))
+            oraError("ORA-00918", QStringLiteral("column ambiguously defined: %1").arg(dotted(names)));
         if (e.outerJoin) {
             if (s != &scope)
                 unsupported(QStringLiteral("Unsupported construct: (+) on a column of an enclosing query"), e.position);

@@ -259,6 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"outer_on_enclosing_query", "SELECT 1 X FROM VANDO_PCP.QUARTEIO Q WHERE EXISTS (SELECT 1 FROM DUAL WHERE Q.BANDA(+) = 1)", nullptr, "enclosing query", 76},
         RejectCase{"ambiguous_alias_column", "SELECT PR.DESCRICAO FROM VANDO_PCP.PROCEDENCIA PR, VANDO_FIS.PAIS PR", "ORA-00918", "PR.DESCRICAO", -1},
         RejectCase{"ambiguous_unqualified_column", "SELECT ID_LOTE_ENTRADA FROM VANDO_PCP.LOTE_ENTRADA, VANDO_PCP.QUARTEIO", "ORA-00918", "ID_LOTE_ENTRADA", -1},
+        RejectCase{"view_column_named_twice", "SELECT * FROM (SELECT 1 A, 2 A FROM DUAL)", "ORA-00918", "A", -1},
+        RejectCase{"view_column_named_twice_referenced", "SELECT V.A FROM (SELECT 1 A, 2 A FROM DUAL) V", "ORA-00918", "V.A", -1},
         RejectCase{"unknown_column", "SELECT P.NADA FROM VANDO_FIS.PAIS P", "ORA-00904", "P.NADA", -1},
         RejectCase{"unknown_table", "SELECT 1 FROM VANDO_FIS.NADA", "ORA-00942", "VANDO_FIS.NADA", -1},
         RejectCase{"empty_block", "BEGIN END;", nullptr, "Empty anonymous block", 6},
