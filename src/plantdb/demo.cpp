@@ -239,7 +239,7 @@ public:
             m_db.exec(QStringLiteral("ROLLBACK"));
             throw;
         }
-        m_db.exec(QStringLiteral("ANALYZE"));
+        updateStatistics(m_db);
     }
 
 private:

@@ -228,8 +228,10 @@ const Spec kSpecs[] = {
        "ID_LOTE_ENTRADA -> {VANDO_PCP.LOTE_ENTRADA}(ID_LOTE_ENTRADA)",
        "ID_REGISTRO_ABATE -> {VANDO_PEC.REGISTRO_ABATE}(ID_REGISTRO_ABATE)",
        "SEQUENCIAL_PRODUTO -> {VANDO_VEN.PRODUTO}(SEQUENCIAL_PRODUTO)"},
+      // No index on the weighed product: a handful of quarter products makes it
+      // useless, and the planner was drawn to it instead of the order's index.
       {"IX_PESAGEM_DESOSSA_ORDEM: ID_ORDEM_PRODUCAO", "IX_PESAGEM_DESOSSA_LOTE: ID_LOTE_ENTRADA",
-       "IX_PESAGEM_DESOSSA_REGISTRO: ID_REGISTRO_ABATE", "IX_PESAGEM_DESOSSA_PRODUTO: SEQUENCIAL_PRODUTO"}}},
+       "IX_PESAGEM_DESOSSA_REGISTRO: ID_REGISTRO_ABATE"}}},
 };
 
 // Users, roles and their companies: no dot in the names, so the Oracle catalogue never lists them.
@@ -325,6 +327,15 @@ QString tableName(const QString &schema, const QString &table)
     // The backend's catalogue lists every main or temp table whose name holds a dot
     // as SCHEMA.TABLE; the quotes keep SQLite from reading the dot as a schema.
     return QStringLiteral("\"%1.%2\"").arg(schema.toUpper(), table.toUpper());
+}
+
+void updateStatistics(db::sqlite::Database &db)
+{
+    // With statistics on the weighings SQLite 3.40 plans the per-order entries
+    // by habilitação as a scan of every weighing with Bloom filters (about ten
+    // times slower at --scale 10); without them it reaches the weighings
+    // through the production record's index, as it does for the other entries.
+    db.exec(QStringLiteral("ANALYZE; DELETE FROM sqlite_stat1 WHERE tbl = 'VANDO_PEC.PESAGEM_DESOSSA'; ANALYZE sqlite_schema;"));
 }
 
 void createSchema(db::sqlite::Database &db)

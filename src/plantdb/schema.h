@@ -41,6 +41,10 @@ QString tableName(const QString &schema, const QString &table);
 // database. Throws DbError when anything already exists.
 void createSchema(db::sqlite::Database &db);
 
+// Refreshes the planner's statistics after a plant was filled (ANALYZE), as
+// the report's per-order queries need them.
+void updateStatistics(db::sqlite::Database &db);
+
 // Version of the layout createSchema writes (kept in R20_PLANT).
 constexpr int kSchemaVersion = 1;
 

@@ -4,7 +4,10 @@
 #include "core/error.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/sqlite/sqlite_backend.h"
+#include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
+#include "plantdb/schema.h"
 #include "session/U_Global_Library.h"
 #include "sql_script.h"
 
@@ -122,6 +125,7 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
     connection.open();
 
     const std::vector<ScriptStatement> statements = splitScript(script);
+    int result = Success;
     for (std::size_t n = 0; n < statements.size(); ++n) {
         db::Query query(connection);
         query.setSql(statements[n].text);
@@ -131,7 +135,8 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         } catch (const Error &e) {
             streams.out.flush();
             streams.err << "r20 sql: statement " << (n + 1) << " (line " << statements[n].line << "): " << e.message() << "\n";
-            return Failure;
+            result = Failure;
+            break;
         }
         if (rows.fieldCount() == 0)
             continue;
@@ -147,7 +152,14 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         }
         streams.out << "\n";
     }
-    return Success;
+    if (parser.isSet(QStringLiteral("write"))) {
+        // What was loaded is committed; the planner's statistics follow it.
+        connection.close();
+        db::sqlite::Database plant(db::sqlite::SqliteBackend::pathOf(parser.value(QStringLiteral("server"))),
+                                   db::sqlite::Database::Mode::ReadWrite);
+        plantdb::updateStatistics(plant);
+    }
+    return result;
 }
 
 } // namespace
