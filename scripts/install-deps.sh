@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils fonts-liberation fontconfig
   xvfb xauth
+  cups printer-driver-cups-pdf
 )
 
 missing=()
