@@ -56,10 +56,8 @@ ModuleState &state() { return g_state; }
 
 ModuleState::ModuleState()
 {
-    // The module's own format settings: the user's separators, the short date dd/mm/yyyy.
-    FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale::system()));
     session::installSecretFilter();
-    plantdb::install();
+    plantdb::install(); // the embedded plant's session objects; nothing is opened
 
     m_globalLibrary = std::make_unique<session::TGlobal_Library>();
     session::Global_Library = m_globalLibrary.get();
@@ -68,6 +66,9 @@ ModuleState::ModuleState()
     // from the first DBSyncXE, which creates it.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         createLookupDialogs();
+
+    // The module's own format settings: the user's separators, the short date dd/mm/yyyy.
+    FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale::system()));
 }
 
 ModuleState::~ModuleState()
@@ -180,6 +181,9 @@ void openReport(bool modal)
 {
     redactingErrors([&] {
         g_state.ensureApplication();
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            throw Error(QStringLiteral("O programa hospedeiro não tem interface gráfica (QApplication): "
+                                       "a janela do relatório não pode ser aberta."));
         openReportWindow(modal);
     });
 }
