@@ -11,6 +11,11 @@ jobs=${R20_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DR20_SANITIZE=ON -DR20_WERROR=ON
 cmake --build "$build" -j "$jobs"
 
+# The print test prints through the system's real print path: a CUPS queue
+# that writes PDF files.
+bash scripts/start-cups.sh
+export R20_REQUIRE_CUPS=1
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}

@@ -46,8 +46,12 @@ TEST(PrintTest, TheReportPrintsOnACupsQueue)
     app();
     const QString queue = env("R20_CUPS_QUEUE", "R20_PDF");
     const QString outDir = env("R20_CUPS_PDF_DIR", "/var/spool/cups-pdf/r20");
-    if (QPrinterInfo::printerInfo(queue).isNull())
+    if (QPrinterInfo::printerInfo(queue).isNull()) {
+        // The test command starts the queue and asks for it; a plain local run may skip.
+        if (qEnvironmentVariableIntValue("R20_REQUIRE_CUPS") == 1)
+            FAIL() << "no CUPS queue " << queue.toStdString() << " although scripts/start-cups.sh ran";
         GTEST_SKIP() << "no CUPS queue " << queue.toStdString() << ": run scripts/start-cups.sh";
+    }
 
     FormatSettings pt;
     pt.decimalSeparator = QLatin1Char(',');
