@@ -23,6 +23,21 @@ if [ ! -f "$plant" ]; then
   "$build/tools/r20/r20" demo-db "$plant" --user "$user"
 fi
 
-"$build/tools/r20/r20" sql --server "$plant" --user "$user" --company 1 - <<'SQL'
-SELECT id_linha_producao, descricao, tipo_processo FROM vando_pcp.linha_producao ORDER BY id_linha_producao;
+r20="$build/tools/r20/r20"
+connection=(--server "$plant" --user "$user" --company 1)
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # As the plant's application does: load the module, connect, open the report window.
+  exec "$build/tools/r20-host/r20-host" "${connection[@]}"
+fi
+
+# No display: the demo plant's report for its last production week, as PDF.
+last=$("$r20" sql "${connection[@]}" - <<'SQL' | sed -n 2p
+SELECT TO_CHAR(MAX(data_producao), 'dd/mm/yyyy') ultimo FROM vando_pcp.lote_entrada;
 SQL
+)
+iso=$(echo "$last" | awk -F/ '{print $3 "-" $2 "-" $1}')
+first=$(date -d "$iso -6 days" +%d/%m/%Y)
+pdf="$out/r20-demo.pdf"
+"$r20" pdf "${connection[@]}" --from "$first" --to "$last" --out "$pdf"
+echo "$pdf"
