@@ -318,7 +318,11 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     setTabOrder(NumEdit1, AdrockComboBox1);
 }
 
-TCF_Preview7::~TCF_Preview7() = default;
+TCF_Preview7::~TCF_Preview7()
+{
+    // The thumbnails watch the viewer: they go first.
+    delete Thumbnails;
+}
 
 void TCF_Preview7::Execute(engine::Report *Report)
 {

@@ -168,6 +168,53 @@ TEST_F(NumEditWidget, PaintedWithSeparatorsUnfocusedAndPlainWhenFocused)
     EXPECT_NE(focused, unfocused);
 }
 
+// Where the unfocused painting puts its ink, and in which colour.
+TEST_F(NumEditWidget, UnfocusedPaintingFollowsAlignmentAndGreysWhenDisabled)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Active, QPalette::Text, Qt::red);
+    pal.setColor(QPalette::Inactive, QPalette::Text, Qt::red);
+    pal.setColor(QPalette::Disabled, QPalette::Text, Qt::blue);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
+    edit->setPalette(pal);
+    edit->setFixedWidth(240);
+    edit->setValue(1);
+    struct Case {
+        const char *name;
+        Qt::Alignment alignment;
+        bool enabled;
+        int inkFrom, inkTo; // where the ink must lie, in percent of the width
+        QColor ink;
+    };
+    const Case cases[] = {
+        {"left", Qt::AlignLeft, true, 0, 30, Qt::red},
+        {"right", Qt::AlignRight, true, 70, 100, Qt::red},
+        {"centre", Qt::AlignHCenter, true, 35, 65, Qt::red},
+        {"disabled", Qt::AlignRight, false, 70, 100, Qt::blue},
+    };
+    for (const Case &c : cases) {
+        edit->setAlignment(c.alignment);
+        edit->setEnabled(c.enabled);
+        const QImage img = edit->grab().toImage();
+        int left = img.width(), right = -1;
+        for (int y = 3; y < img.height() - 3; ++y) {
+            for (int x = 3; x < img.width() - 3; ++x) {
+                const QColor px = img.pixelColor(x, y);
+                const bool ink = c.ink == QColor(Qt::red) ? px.red() > 200 && px.blue() < 80 && px.green() < 80
+                                                          : px.blue() > 200 && px.red() < 80 && px.green() < 80;
+                if (ink) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << c.name << ": no ink of the expected colour";
+        EXPECT_GE(left * 100 / img.width(), c.inkFrom) << c.name;
+        EXPECT_LE(right * 100 / img.width(), c.inkTo) << c.name;
+    }
+}
+
 TEST_F(NumEditWidget, FocusEntryNormalisesTheTextAndSelectsAll)
 {
     QSignalSpy entered(edit, &TNumEdit::entered);
