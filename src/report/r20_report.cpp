@@ -375,35 +375,15 @@ void R20Report::bindEntries(db::Query &q) const
     q.paramByName(QStringLiteral("CODIGO_PRODUTO")).asFloat(c.produto);
 }
 
-namespace {
-
-// DATA_PRODUCAO of the entries is the bound date selected back; a backend that
-// cannot type a selected parameter hands it over as text, so it is given back
-// its date here, as the plant's Oracle returns it.
-void restoreBoundDate(db::DataSet &entries, const Variant &bound)
-{
-    const int f = entries.findField(QStringLiteral("DATA_PRODUCAO"));
-    if (f < 0)
-        return;
-    for (int row = 0; row < entries.rowCount(); ++row) {
-        if (entries.valueAt(row, f).isText())
-            entries.setValueAt(row, f, bound);
-    }
-}
-
-} // namespace
-
 void R20Report::reopenEntries()
 {
     QueryTimer t(m_querySeconds);
     cds_RelEntradas.close();
     bindEntries(Q_RelEntradas);
     cds_RelEntradas = Q_RelEntradas.open();
-    restoreBoundDate(cds_RelEntradas, Q_RelEntradas.paramByName(QStringLiteral("DATA_PRODUCAO")).value);
     cds_RelEntrTotalPorHabilit.close();
     bindEntries(Q_RelEntrTotalPorHabilit);
     cds_RelEntrTotalPorHabilit = Q_RelEntrTotalPorHabilit.open();
-    restoreBoundDate(cds_RelEntrTotalPorHabilit, Q_RelEntrTotalPorHabilit.paramByName(QStringLiteral("DATA_PRODUCAO")).value);
 }
 
 QString R20Report::pesquisaOrdemSql(const FilterChoices &c)

@@ -180,3 +180,20 @@ TEST_F(EmbeddedBackend, AfterConnectFailureLeavesTheConnectionClosed)
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(c.isOpen());
 }
+
+TEST_F(EmbeddedBackend, AColumnThatIsOnlyABindTakesTheBoundType)
+{
+    auto c = connect();
+    Query q(*c);
+    q.setSql(QStringLiteral("select :DATA_PRODUCAO data_producao, :N n, :T t from dual"));
+    q.paramByName(QStringLiteral("data_producao")).asDate(QDate(2024, 3, 15));
+    q.paramByName(QStringLiteral("N")).asFloat(2.5);
+    q.paramByName(QStringLiteral("T")).asString(QStringLiteral("MI"));
+    DataSet ds = q.open();
+    EXPECT_EQ(ds.field(0).type, FieldType::DateTime);
+    EXPECT_EQ(ds.value(0).toDateTime().date(), QDate(2024, 3, 15));
+    EXPECT_EQ(ds.field(1).type, FieldType::Bcd);
+    EXPECT_DOUBLE_EQ(ds.value(1).toDouble(), 2.5);
+    EXPECT_EQ(ds.field(2).type, FieldType::WideString);
+    EXPECT_EQ(ds.value(2).toString(), QStringLiteral("MI"));
+}

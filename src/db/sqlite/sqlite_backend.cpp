@@ -87,6 +87,17 @@ Variant convert(const Variant &raw, FieldType type)
     return raw;
 }
 
+QString declaredTypeOf(const Variant &v)
+{
+    if (v.type() == VariantType::Date)
+        return QStringLiteral("DATE");
+    if (v.isNumeric())
+        return QStringLiteral("NUMBER");
+    if (v.isText())
+        return QStringLiteral("VARCHAR2");
+    return {};
+}
+
 FieldType inferType(const std::vector<std::vector<Variant>> &rows, int column)
 {
     bool anyReal = false, anyInt = false;
@@ -136,10 +147,11 @@ struct SqliteBackend::Impl {
     Session session;
     std::shared_ptr<Extension> extension;
     PlantCatalogue catalogue;
-    QHash<QString, sql::Translation> cache;
+    // Keeps no SET ROLE (its password) and no failed statement.
+    sql::TranslationCache cache{catalogue};
 
     void loadCatalogue();
-    const sql::Translation &translate(const QString &text);
+    std::shared_ptr<const sql::Translation> translate(const QString &text);
     Statement prepareBound(const sql::Statement &st, const Params &params, const QString &original);
 };
 
@@ -166,15 +178,13 @@ void SqliteBackend::Impl::loadCatalogue()
             catalogue.tables.insert(name.toUpper(), std::move(cols));
         }
     }
+    cache.clear();
 }
 
-const sql::Translation &SqliteBackend::Impl::translate(const QString &text)
+std::shared_ptr<const sql::Translation> SqliteBackend::Impl::translate(const QString &text)
 {
-    auto it = cache.find(text);
-    if (it != cache.end())
-        return it.value();
     try {
-        return cache.insert(text, sql::translate(text, catalogue)).value();
+        return cache.translate(text);
     } catch (const DbError &e) {
         if (!e.sql().isEmpty())
             throw;
@@ -303,7 +313,8 @@ qint64 SqliteBackend::execute(const QString &sql, const Params &params)
 DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params)
 {
     database();
-    const sql::Translation tr = d->translate(sql);
+    const auto translation = d->translate(sql);
+    const sql::Translation &tr = *translation;
     if (tr.kind != sql::Translation::Kind::Select) {
         executeTranslated(sql, params);
         return DataSet({}, {});
@@ -323,6 +334,11 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
     for (int c = 0; c < n; ++c) {
         const QString name = c < tr.columnNames.size() ? tr.columnNames[c] : stmt.columnName(c);
         QString declared = stmt.columnDeclaredType(c);
+        if (declared.isEmpty() && c < tr.columnBinds.size() && !tr.columnBinds[c].isEmpty()) {
+            // A column that is only a bind takes the bound value's type.
+            if (const Param *p = params.find(tr.columnBinds[c]))
+                declared = declaredTypeOf(p->value);
+        }
         if (declared.isEmpty() && c < tr.columnTypes.size())
             declared = tr.columnTypes[c];
         Field f = fieldForDeclaredType(name, declared);
@@ -339,7 +355,8 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
 qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params)
 {
     database();
-    const sql::Translation tr = d->translate(sql);
+    const auto translation = d->translate(sql);
+    const sql::Translation &tr = *translation;
     switch (tr.kind) {
     case sql::Translation::Kind::SetRole:
         if (d->extension)
