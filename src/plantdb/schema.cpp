@@ -115,14 +115,14 @@ struct TableExtra {
     std::initializer_list<const char *> indexes;     // "NAME: COLUMN, COLUMN"
 };
 
-struct Spec {
+struct PlantTable {
     TableDef def;
     TableExtra extra;
 };
 
 // Creation order respects the foreign keys. Indexes serve the report's joins
 // (lots and weighings by order, item and lot) so that no per-order query scans them.
-const Spec kSpecs[] = {
+const PlantTable kPlantTables[] = {
     {{"VANDO_FIS", "EMPRESA", kEmpresa}, {"CODIGO_EMPRESA", {}, {"IX_EMPRESA_SIF: SIF"}}},
     {{"VANDO_FIS", "PAIS", kPais}, {"ID_PAIS", {}, {}}},
     {{"VANDO_MAT", "MATERIAL", kMaterial}, {"CODIGO_MATERIAL", {}, {}}},
@@ -264,18 +264,18 @@ QString expand(QString text)
     return text;
 }
 
-QString createTableSql(const Spec &spec)
+QString createTableSql(const PlantTable &table)
 {
     // Oracle keys are NOT NULL; SQLite would accept NULL in a non-INTEGER primary key.
-    const QStringList keys = QString::fromLatin1(spec.extra.primaryKey).split(QStringLiteral(", "));
+    const QStringList keys = QString::fromLatin1(table.extra.primaryKey).split(QStringLiteral(", "));
     QStringList lines;
-    for (const ColumnDef &c : spec.def.columns) {
+    for (const ColumnDef &c : table.def.columns) {
         const QString name = QLatin1String(c.name);
         lines << QStringLiteral("    %1 %2%3").arg(name, QLatin1String(c.type),
                                                    keys.contains(name) ? QStringLiteral(" NOT NULL") : QString());
     }
-    lines << QStringLiteral("    PRIMARY KEY (%1)").arg(QLatin1String(spec.extra.primaryKey));
-    for (const char *fk : spec.extra.foreignKeys) {
+    lines << QStringLiteral("    PRIMARY KEY (%1)").arg(QLatin1String(table.extra.primaryKey));
+    for (const char *fk : table.extra.foreignKeys) {
         const QString text = QString::fromLatin1(fk);
         const qsizetype arrow = text.indexOf(QLatin1String(" -> "));
         const QString target = text.mid(arrow + 4);
@@ -284,10 +284,10 @@ QString createTableSql(const Spec &spec)
                      .arg(text.left(arrow), expand(target.left(paren)), target.mid(paren));
     }
     return QStringLiteral("CREATE TABLE %1 (\n%2\n);\n")
-        .arg(tableName(QLatin1String(spec.def.schema), QLatin1String(spec.def.table)), lines.join(QStringLiteral(",\n")));
+        .arg(tableName(QLatin1String(table.def.schema), QLatin1String(table.def.table)), lines.join(QStringLiteral(",\n")));
 }
 
-QString createIndexSql(const Spec &spec, const char *index)
+QString createIndexSql(const PlantTable &table, const char *index)
 {
     QString text = QString::fromLatin1(index);
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
@@ -297,13 +297,13 @@ QString createIndexSql(const Spec &spec, const char *index)
         columns.chop(1);
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4);\n")
         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), text.left(colon),
-             tableName(QLatin1String(spec.def.schema), QLatin1String(spec.def.table)), columns);
+             tableName(QLatin1String(table.def.schema), QLatin1String(table.def.table)), columns);
 }
 
 std::vector<TableDef> collectTables()
 {
     std::vector<TableDef> all;
-    for (const Spec &s : kSpecs)
+    for (const PlantTable &s : kPlantTables)
         all.push_back(s.def);
     return all;
 }
@@ -341,10 +341,10 @@ void updateStatistics(db::sqlite::Database &db)
 void createSchema(db::sqlite::Database &db)
 {
     QString ddl = QStringLiteral("BEGIN;\n");
-    for (const Spec &spec : kSpecs) {
-        ddl += createTableSql(spec);
-        for (const char *index : spec.extra.indexes)
-            ddl += createIndexSql(spec, index);
+    for (const PlantTable &table : kPlantTables) {
+        ddl += createTableSql(table);
+        for (const char *index : table.extra.indexes)
+            ddl += createIndexSql(table, index);
     }
     ddl += QString::fromLatin1(kBookkeeping);
     ddl += QStringLiteral("INSERT INTO R20_PLANT (NAME, VALUE) VALUES ('SCHEMA_VERSION', '%1');\n").arg(kSchemaVersion);
