@@ -177,6 +177,7 @@ private:
         return e;
     }
 
+    void dmlTarget(Statement &s, bool allowAlias);
     Statement insertStatement();
     Statement updateStatement();
     Statement deleteStatement();
@@ -704,15 +705,26 @@ ExprPtr Parser::primary()
     return finish(std::move(e));
 }
 
+// The table of an INSERT, UPDATE or DELETE: SCHEMA.TABLE or TABLE, and an
+// alias where the statement allows one.
+void Parser::dmlTarget(Statement &s, bool allowAlias)
+{
+    s.table = dottedName(QStringLiteral("a table name"));
+    if (s.table.size() > 2)
+        fail(QStringLiteral("Unsupported construct: table name with more than two parts"), s.table.front().position);
+    if (allowAlias && isName(peek())) {
+        s.alias = name(QStringLiteral("an alias"));
+        s.hasAlias = true;
+    }
+}
+
 Statement Parser::insertStatement()
 {
     Statement s;
     s.kind = Statement::Kind::Insert;
     expectKeyword(u"INSERT");
     expectKeyword(u"INTO");
-    s.table = dottedName(QStringLiteral("a table name"));
-    if (s.table.size() > 2)
-        fail(QStringLiteral("Unsupported construct: table name with more than two parts"), s.table.front().position);
+    dmlTarget(s, false);
     if (acceptSymbol(u"(")) {
         do
             s.columns.push_back(name(QStringLiteral("a column name")));
@@ -741,13 +753,7 @@ Statement Parser::updateStatement()
     Statement s;
     s.kind = Statement::Kind::Update;
     expectKeyword(u"UPDATE");
-    s.table = dottedName(QStringLiteral("a table name"));
-    if (s.table.size() > 2)
-        fail(QStringLiteral("Unsupported construct: table name with more than two parts"), s.table.front().position);
-    if (isName(peek())) {
-        s.alias = name(QStringLiteral("an alias"));
-        s.hasAlias = true;
-    }
+    dmlTarget(s, true);
     expectKeyword(u"SET");
     do {
         if (atSymbol(u"("))
@@ -771,13 +777,7 @@ Statement Parser::deleteStatement()
     s.kind = Statement::Kind::Delete;
     expectKeyword(u"DELETE");
     acceptKeyword(u"FROM"); // Oracle lets it out
-    s.table = dottedName(QStringLiteral("a table name"));
-    if (s.table.size() > 2)
-        fail(QStringLiteral("Unsupported construct: table name with more than two parts"), s.table.front().position);
-    if (isName(peek())) {
-        s.alias = name(QStringLiteral("an alias"));
-        s.hasAlias = true;
-    }
+    dmlTarget(s, true);
     if (acceptKeyword(u"WHERE"))
         s.where = expr();
     endOfStatement();
