@@ -2,6 +2,8 @@
 
 // Readable failure messages for Qt values in GoogleTest.
 
+#include "core/variant.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -15,3 +17,10 @@ inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.jo
 inline void PrintTo(const QDate &d, std::ostream *os) { *os << d.toString(Qt::ISODate).toStdString(); }
 inline void PrintTo(const QDateTime &d, std::ostream *os) { *os << d.toString(Qt::ISODate).toStdString(); }
 inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << b.toHex().toStdString(); }
+
+namespace r20 {
+inline void PrintTo(const Variant &v, std::ostream *os)
+{
+    *os << variantTypeName(v.type()).toStdString() << '(' << v.toString().left(80).toStdString() << ')';
+}
+} // namespace r20

@@ -63,6 +63,7 @@ Variant Variant::fromString(const QString &v) { return Variant(VariantType::UStr
 Variant Variant::fromAnsiString(const QString &v) { return Variant(VariantType::AnsiString, v); }
 Variant Variant::fromOleStr(const QString &v) { return Variant(VariantType::OleStr, v); }
 Variant Variant::fromBytes(const QByteArray &v) { return Variant(VariantType::Bytes, v); }
+Variant Variant::fromDecimal(const QString &text) { return Variant(VariantType::Decimal, text); }
 
 Variant Variant::withType(VariantType type)
 {
@@ -131,7 +132,11 @@ std::int64_t Variant::toInt64() const
     if (auto p = std::get_if<std::int64_t>(&m_value)) return *p;
     if (auto p = std::get_if<std::uint64_t>(&m_value)) return std::int64_t(*p);
     if (auto p = std::get_if<double>(&m_value)) return std::llround(*p);
-    if (auto p = std::get_if<QString>(&m_value)) return p->toLongLong();
+    if (auto p = std::get_if<QString>(&m_value)) {
+        bool ok = false;
+        const qlonglong v = p->toLongLong(&ok);
+        return ok || m_type != VariantType::Decimal ? v : std::llround(p->toDouble());
+    }
     return 0;
 }
 

@@ -66,6 +66,9 @@ public:
     static Variant fromAnsiString(const QString &v); // AnsiString
     static Variant fromOleStr(const QString &v);
     static Variant fromBytes(const QByteArray &v);
+    // An exact decimal too wide for the integer and floating-point kinds, kept
+    // as its text: optional '-', digits, optionally '.' and digits ("12345678901234567890").
+    static Variant fromDecimal(const QString &text);
     static Variant withType(VariantType type); // a tag with a zero value (for tag tests)
 
     VariantType type() const noexcept { return m_type; }

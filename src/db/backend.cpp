@@ -1,12 +1,35 @@
 #include "db/backend.h"
 
+#include "db/odbc/odbc_backend.h"
 #include "db/sqlite/sqlite_backend.h"
+
+#include <QFileInfo>
 
 namespace r20::db {
 
+BackendKind backendKindOf(const QString &database)
+{
+    if (database.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive))
+        return BackendKind::Odbc;
+    if (database.isEmpty() || database.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        return BackendKind::Plant;
+    if (QFileInfo::exists(database))
+        return BackendKind::Plant;
+    // A path that does not exist (yet) is still a path: its error should say so.
+    const bool pathLike = (database.startsWith(QLatin1Char('/')) && !database.startsWith(QLatin1String("//")))
+        || database.startsWith(QLatin1String("./")) || database.startsWith(QLatin1String("../"))
+        || database.startsWith(QLatin1Char('~')) || database.endsWith(QLatin1String(".plant"), Qt::CaseInsensitive);
+    return pathLike ? BackendKind::Plant : BackendKind::OracleNet;
+}
+
 std::unique_ptr<Backend> openBackend(const ConnectionParams &params)
 {
-    return std::make_unique<sqlite::SqliteBackend>(params);
+    switch (backendKindOf(params.value(QStringLiteral("Database")))) {
+    case BackendKind::Plant: return std::make_unique<sqlite::SqliteBackend>(params);
+    case BackendKind::Odbc:
+    case BackendKind::OracleNet: return std::make_unique<odbc::OdbcBackend>(params);
+    }
+    return nullptr;
 }
 
 } // namespace r20::db

@@ -8,7 +8,8 @@
 namespace r20::db {
 
 // One database session of a Connection. Implementations: the embedded SQLite
-// plant (db/sqlite). Every statement commits on its own.
+// plant (db/sqlite, Oracle SQL translated) and ODBC (db/odbc, statements sent as
+// written). Every statement commits on its own.
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -19,8 +20,18 @@ public:
     virtual qint64 execute(const QString &sql, const Params &params) = 0;
 };
 
-// Opens the backend that serves the connection's "Database" value: a plant
-// file path, optionally prefixed "sqlite:". Throws DbError when it cannot.
+// What a "Database" (SERVER NAME) value names:
+//   Plant      an embedded plant file: "sqlite:<path>", an existing file, or a
+//              value that reads as a path (starts with "/", "./", "../" or "~",
+//              or ends in ".plant"); empty counts here and fails as such;
+//   Odbc       "odbc:<ODBC connection string>";
+//   OracleNet  anything else: an Oracle net service name or connect descriptor,
+//              reached through the Oracle ODBC driver named by the settings.
+enum class BackendKind { Plant, Odbc, OracleNet };
+BackendKind backendKindOf(const QString &database);
+
+// Opens the backend that serves the connection's "Database" value. Throws
+// DbError when it cannot.
 std::unique_ptr<Backend> openBackend(const ConnectionParams &params);
 
 } // namespace r20::db

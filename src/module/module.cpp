@@ -32,7 +32,7 @@ void redactingErrors(F &&body)
     } catch (const SqlTranslateError &e) {
         throw SqlTranslateError(redactSecrets(e.message()), e.position());
     } catch (const DbError &e) {
-        throw DbError(e.code(), redactSecrets(e.message()), redactSecrets(e.sql()));
+        throw e.withText(redactSecrets(e.message()), redactSecrets(e.sql()));
     } catch (const Error &e) {
         throw Error(redactSecrets(e.message()));
     } catch (const std::exception &e) {

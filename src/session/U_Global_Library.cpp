@@ -23,7 +23,7 @@ const QString kDefaultCompany = QStringLiteral("DEFAULT COMPANY");
     try {
         throw;
     } catch (const DbError &e) {
-        throw DbError(e.code(), redactSecrets(e.message()), statementShown);
+        throw e.withText(redactSecrets(e.message()), statementShown);
     } catch (const Error &e) {
         throw Error(redactSecrets(e.message()));
     }

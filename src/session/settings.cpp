@@ -1,13 +1,8 @@
 #include "session/settings.h"
 
 #include "core/error.h"
+#include "core/settings.h"
 #include "session/secrets.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 
 namespace r20::session {
 
@@ -15,43 +10,16 @@ namespace {
 
 QString readSetting(const char *envName, const QString &key)
 {
-    const QByteArray env = qgetenv(envName);
-    if (!env.isEmpty()) {
-        const QString value = QString::fromLocal8Bit(env);
-        registerSecret(value);
-        return value;
-    }
-
-    const QString path = settingsFilePath();
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw Error(QStringLiteral("A configuração %1 não foi definida: defina a variável de ambiente %2 ou a chave %1 em %3.")
-                        .arg(key, QLatin1String(envName), QDir::toNativeSeparators(path)));
-
-    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (QFile::permissions(path) & kOthers)
-        throw Error(QStringLiteral("O arquivo de configuração %1 pode ser acessado por outros usuários e foi recusado; "
-                                   "restrinja-o ao dono com: chmod 600 %1")
-                        .arg(QDir::toNativeSeparators(path)));
-
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        throw Error(QStringLiteral("O arquivo de configuração %1 não pôde ser lido.").arg(QDir::toNativeSeparators(path)));
-    const QString value = ini.value(key).toString();
+    const QString value = deploymentSetting(envName, key);
     if (value.isEmpty())
-        throw Error(QStringLiteral("A configuração %1 não foi definida: defina a variável de ambiente %2 ou a chave %1 em %3.")
-                        .arg(key, QLatin1String(envName), QDir::toNativeSeparators(path)));
+        throw Error(missingSettingMessage(envName, key));
     registerSecret(value);
     return value;
 }
 
 } // namespace
 
-QString settingsFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/r20/r20.ini");
-}
+QString settingsFilePath() { return r20::settingsFilePath(); }
 
 QString SenhaRole()
 {

@@ -111,3 +111,42 @@ TEST(ModuleHost, NoPasswordInAnyOutput)
     for (const char *secret : {test::kPassword, test::kRolePassword, kWrongPassword, kWrongRole})
         EXPECT_FALSE(everything.contains(secret)) << secret << " found in:\n" << everything.constData();
 }
+
+// The same through the ODBC backend, against the PostgreSQL server of the
+// ODBC tests: the wrong password is refused by the server; with the right one
+// the connection succeeds and the Oracle role statement is the server's first
+// error. Neither password, nor the role password, shows anywhere.
+TEST(ModuleHost, NoPasswordInAnyOutputThroughOdbc)
+{
+    const QString port = qEnvironmentVariable("R20_PG_PORT");
+    const QString password = qEnvironmentVariable("R20_PG_PASSWORD");
+    if (port.isEmpty() || password.isEmpty()) {
+        if (qEnvironmentVariable("R20_REQUIRE_PG") == QLatin1String("1"))
+            FAIL() << "R20_PG_PORT and R20_PG_PASSWORD are not set (scripts/start-postgres.sh)";
+        GTEST_SKIP() << "no PostgreSQL server (scripts/start-postgres.sh)";
+    }
+    const QString user = qEnvironmentVariable("R20_PG_USER", QStringLiteral("r20test"));
+    const QString server = QStringLiteral("odbc:DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;CommLog=0;Debug=0")
+                               .arg(port, user);
+    const QStringList login = {QStringLiteral("--server"), server, QStringLiteral("--user"), user,
+                               QStringLiteral("--company"), QStringLiteral("1")};
+    const QString role = QString::fromLatin1(test::kRolePassword);
+    const struct {
+        const char *name;
+        QString password;
+        const char *expected;
+    } cases[] = {
+        {"wrong password", QString::fromLatin1(kWrongPassword), "password authentication failed"},
+        {"connected, role statement refused", password, "IDENTIFIED"},
+    };
+    QByteArray everything;
+    for (const auto &c : cases) {
+        const HostRun r = runHost(login, c.password, role);
+        EXPECT_EQ(r.exitCode, 1) << c.name << ":\n" << r.output.constData();
+        EXPECT_TRUE(r.output.contains(c.expected)) << c.name << ":\n" << r.output.constData();
+        everything += r.output;
+    }
+    everything += hostLogs();
+    for (const QByteArray &secret : {password.toUtf8(), QByteArray(kWrongPassword), QByteArray(test::kRolePassword)})
+        EXPECT_FALSE(everything.contains(secret)) << secret.constData() << " found in:\n" << everything.constData();
+}

@@ -149,4 +149,70 @@ TEST(R20Command, DemoDb)
     EXPECT_TRUE(r.out.startsWith(QLatin1String("ULTIMO\tN\n2024-03-15 00:00:00\t"))) << r.out.toStdString();
 }
 
+// The same commands through ODBC: statements go as written. The SQLite ODBC
+// driver needs no server; PostgreSQL runs when scripts/start-postgres.sh has
+// started one (required in CI through R20_REQUIRE_PG=1).
+TEST(R20Command, SqlAndPdfThroughOdbc)
+{
+    QTemporaryDir dir;
+    const QString sqlite = QStringLiteral("odbc:DRIVER=SQLite3;Database=%1").arg(dir.filePath(QStringLiteral("x.db")));
+    const QStringList plainSqlite = {QStringLiteral("sql"), QStringLiteral("--plain"), QStringLiteral("--server"), sqlite,
+                                     QStringLiteral("--user"), QStringLiteral("u")};
+    Result r = r20(plainSqlite, QStringLiteral("create table t (a integer, b varchar(20));\n"
+                                               "insert into t values (1, 'São Paulo -- :x');\n"
+                                               "select a, b, ':y' c from t;\n"));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("a\tb\tc\n1\tSão Paulo -- :x\t:y\n\n"));
+    r = r20(plainSqlite, QStringLiteral("select * from missing_table;\n"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("no such table: missing_table"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("SQLSTATE"))) << r.err.toStdString();
+    // Loading is for plant files only.
+    EXPECT_EQ(r20(plainSqlite + QStringList{QStringLiteral("--write")}, QStringLiteral("select 1;")).code, 2);
+    // An Oracle service name with no driver configured says what to set.
+    r = r20({QStringLiteral("sql"), QStringLiteral("--server"), QStringLiteral("PLANTA"), QStringLiteral("--user"), QStringLiteral("u")},
+            QStringLiteral("select 1 from dual;"), {{"R20_ODBC_DRIVER", QString()}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("R20_ODBC_DRIVER"))) << r.err.toStdString();
+
+    const QString port = qEnvironmentVariable("R20_PG_PORT");
+    const QString password = qEnvironmentVariable("R20_PG_PASSWORD");
+    if (port.isEmpty() || password.isEmpty()) {
+        if (qEnvironmentVariable("R20_REQUIRE_PG") == QLatin1String("1"))
+            FAIL() << "R20_PG_PORT and R20_PG_PASSWORD are not set (scripts/start-postgres.sh)";
+        GTEST_SKIP() << "no PostgreSQL server (scripts/start-postgres.sh)";
+    }
+    const QString user = qEnvironmentVariable("R20_PG_USER", QStringLiteral("r20test"));
+    const QString pg = QStringLiteral("odbc:DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;CommLog=0;Debug=0")
+                           .arg(port, user);
+    const QStringList plainPg = {QStringLiteral("sql"), QStringLiteral("--plain"), QStringLiteral("--server"), pg,
+                                 QStringLiteral("--user"), user};
+    const QString wrong = QStringLiteral("Errada;PWD=42}");
+    QString everything;
+    // A successful connection and statement.
+    r = r20(plainPg, QStringLiteral("select 'Açaí' as fruta, current_user = '%1' as eu;\n").arg(user), {{"R20_PASSWORD", password}});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("fruta\teu\nAçaí\t1\n\n"));
+    everything += r.out + r.err;
+    // A wrong password.
+    r = r20(plainPg, QStringLiteral("select 1;\n"), {{"R20_PASSWORD", wrong}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("password authentication failed"))) << r.err.toStdString();
+    everything += r.out + r.err;
+    // With the session setup and the report: the server is reached, and the
+    // Oracle role statement is its first error.
+    for (const QString &command : {QStringLiteral("sql"), QStringLiteral("pdf")}) {
+        QStringList args = {command, QStringLiteral("--server"), pg, QStringLiteral("--user"), user};
+        if (command == QLatin1String("pdf"))
+            args << QStringLiteral("--out") << dir.filePath(QStringLiteral("r.pdf"));
+        r = r20(args, QStringLiteral("select 1;\n"), {{"R20_PASSWORD", password}});
+        EXPECT_EQ(r.code, 1) << command.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String("42601"))) << r.err.toStdString();
+        everything += r.out + r.err;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.pdf"))));
+    for (const QString &secret : {password, wrong, kRole})
+        EXPECT_FALSE(everything.contains(secret)) << secret.toStdString() << " in:\n" << everything.toStdString();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "plantdb/users.h"
+#include "session/secrets.h"
 #include "session/settings.h"
 
 #include <QFile>
@@ -69,10 +70,10 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
     try {
         return command.run(parser, streams);
     } catch (const UsageError &e) {
-        streams.err << "r20 " << command.name << ": " << e.message() << "\n";
+        streams.err << "r20 " << command.name << ": " << session::redactSecrets(e.message()) << "\n";
         return Usage;
     } catch (const Error &e) {
-        streams.err << "r20 " << command.name << ": " << e.message() << "\n";
+        streams.err << "r20 " << command.name << ": " << session::redactSecrets(e.message()) << "\n";
         return Failure;
     }
 }
@@ -80,8 +81,11 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
 QString userPassword(const QString &user, bool confirm)
 {
     const QByteArray fromEnv = qgetenv("R20_PASSWORD");
-    if (!fromEnv.isEmpty())
-        return QString::fromLocal8Bit(fromEnv);
+    if (!fromEnv.isEmpty()) {
+        const QString password = QString::fromLocal8Bit(fromEnv);
+        session::registerSecret(password);
+        return password;
+    }
     const auto first = promptHidden(QStringLiteral("Password for %1: ").arg(user.toUpper()));
     if (!first)
         throw UsageError(QStringLiteral("no password: set R20_PASSWORD or run on a terminal"));
@@ -92,6 +96,7 @@ QString userPassword(const QString &user, bool confirm)
         if (!again || *again != *first)
             throw UsageError(QStringLiteral("the passwords differ"));
     }
+    session::registerSecret(*first);
     return *first;
 }
 

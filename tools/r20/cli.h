@@ -53,6 +53,11 @@ QString userPassword(const QString &user, bool confirm);
 // and digits only (the value is never shown).
 QString senhaRole();
 
+// Help text of --server: the forms of SERVER NAME.
+inline const QString kServerHelp = QStringLiteral(
+    "The database: a plant file path (optionally prefixed sqlite:), odbc:<ODBC connection string>, "
+    "or an Oracle net service name or connect descriptor (through the driver named by R20_ODBC_DRIVER).");
+
 // Parses a whole number option; throws UsageError naming the option.
 qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 min);
 

@@ -2,6 +2,7 @@
 #include "pdf_command.h"
 
 #include "core/error.h"
+#include "db/backend.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/sqlite/sqlite_backend.h"
@@ -14,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace r20::cli {
 
@@ -93,6 +96,13 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         throw UsageError(QStringLiteral("expected at most one FILE"));
     if (!parser.isSet(QStringLiteral("server")) || !parser.isSet(kUser))
         throw UsageError(QStringLiteral("--server and --user are required"));
+    const QString server = parser.value(QStringLiteral("server"));
+    const bool plain = parser.isSet(QStringLiteral("plain"));
+    const bool write = parser.isSet(QStringLiteral("write"));
+    if (write && db::backendKindOf(server) != db::BackendKind::Plant)
+        throw UsageError(QStringLiteral("--write opens a plant file; '%1' is not one").arg(server));
+    if (plain && parser.isSet(QStringLiteral("company")))
+        throw UsageError(QStringLiteral("--company needs the session setup, which --plain leaves out"));
     const qint64 company = parser.isSet(QStringLiteral("company")) ? integerOption(parser, QStringLiteral("company"), 0) : 0;
 
     QString script;
@@ -107,20 +117,26 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
             throw UsageError(QStringLiteral("cannot read '%1': %2").arg(file, input.errorString()));
     }
     script = QString::fromUtf8(input.readAll());
-    senhaRole(); // checked before connecting, so a missing setting is a usage error
+    if (!plain)
+        senhaRole(); // checked before connecting, so a missing setting is a usage error
     const QString user = parser.value(kUser);
     const QString password = userPassword(user, false);
 
-    // The module's own data module: its after-connect runs the session setup
-    // (role, NLS, company) exactly as the report's connection does.
+    // Normally the module's own data module: its after-connect runs the session
+    // setup (role, NLS, company) exactly as the report's connection does.
+    // --plain connects without it, for a data source that is not a plant.
     plantdb::install();
-    session::TGlobal_Library library;
-    db::Connection &connection = library.DBXConnection;
-    connection.params().setValue(QStringLiteral("Database"), parser.value(QStringLiteral("server")));
+    std::optional<session::TGlobal_Library> library;
+    db::Connection plainConnection;
+    if (!plain)
+        library.emplace();
+    db::Connection &connection = plain ? plainConnection : library->DBXConnection;
+    connection.params().setValue(QStringLiteral("Database"), server);
     connection.params().setValue(QStringLiteral("User_Name"), user);
     connection.params().setValue(QStringLiteral("Password"), password);
-    connection.params().setValue(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
-    if (parser.isSet(QStringLiteral("write")))
+    if (!plain)
+        connection.params().setValue(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
+    if (write)
         connection.params().setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
     connection.open();
 
@@ -152,10 +168,10 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         }
         streams.out << "\n";
     }
-    if (parser.isSet(QStringLiteral("write"))) {
+    if (write) {
         // What was loaded is committed; the planner's statistics follow it.
         connection.close();
-        db::sqlite::Database plant(db::sqlite::SqliteBackend::pathOf(parser.value(QStringLiteral("server"))),
+        db::sqlite::Database plant(db::sqlite::SqliteBackend::pathOf(server),
                                    db::sqlite::Database::Mode::ReadWrite);
         plantdb::updateStatistics(plant);
     }
@@ -181,19 +197,21 @@ const std::vector<Command> &commands()
                                QStringLiteral("Last production day, yyyy-mm-dd (default today)."), QStringLiteral("DATE")});
          },
          demoDb},
-        {"sql", "Runs Oracle-dialect statements on a plant through the module's connection and session setup.",
+        {"sql", "Runs statements on a plant through the module's connection and session setup: Oracle SQL, "
+                "translated for a plant file, sent as written through ODBC.",
          [](QCommandLineParser &parser) {
              parser.addPositionalArgument(QStringLiteral("FILE"),
                                           QStringLiteral("Script to run; '-' or nothing reads the standard input."),
                                           QStringLiteral("[FILE|-]"));
-             parser.addOption({QStringLiteral("server"),
-                               QStringLiteral("The plant database: a file path, optionally prefixed sqlite:."),
-                               QStringLiteral("PATH")});
+             parser.addOption({QStringLiteral("server"), kServerHelp, QStringLiteral("SERVER")});
              parser.addOption({kUser, QStringLiteral("Database user (password: R20_PASSWORD or a prompt)."),
                                QStringLiteral("NAME")});
              parser.addOption({QStringLiteral("company"), QStringLiteral("The session's company (default 0)."),
                                QStringLiteral("N")});
-             parser.addOption({QStringLiteral("write"), QStringLiteral("Open the plant for writing (loading data).")});
+             parser.addOption({QStringLiteral("write"), QStringLiteral("Open the plant file for writing (loading data).")});
+             parser.addOption({QStringLiteral("plain"),
+                               QStringLiteral("Connect without the session setup (role, NLS, company), e.g. to try an "
+                                              "ODBC data source that is not the plant's Oracle.")});
          },
          runSql},
         pdfCommand(),

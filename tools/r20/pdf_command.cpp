@@ -36,7 +36,7 @@ const QString kOut = QStringLiteral("out");
 
 void declare(QCommandLineParser &p)
 {
-    p.addOption({kServer, QStringLiteral("The plant database: a file path, optionally prefixed sqlite:."), QStringLiteral("PATH")});
+    p.addOption({kServer, kServerHelp, QStringLiteral("SERVER")});
     p.addOption({kUser, QStringLiteral("Database user (password: R20_PASSWORD or a prompt)."), QStringLiteral("NAME")});
     p.addOption({kCompany, QStringLiteral("The session's company (default 0)."), QStringLiteral("N")});
     p.addOption({kLine, QStringLiteral("Production line id (default 0, all lines)."), QStringLiteral("ID")});
