@@ -25,6 +25,8 @@ TEST(Variant, TagsAndConversions)
         {"text", Variant::fromString(QStringLiteral("MI")), VariantType::UString, 0, "MI"},
         {"ansi", Variant::fromAnsiString(QStringLiteral("12")), VariantType::AnsiString, 12, "12"},
         {"null", Variant::null(), VariantType::Null, 0, ""},
+        {"wide decimal", Variant::fromDecimal(QStringLiteral("-12345678901234567890123")), VariantType::Decimal,
+         -12345678901234567890123.0, "-12345678901234567890123"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -32,6 +34,14 @@ TEST(Variant, TagsAndConversions)
         EXPECT_DOUBLE_EQ(c.value.toDouble(), c.asDouble);
         EXPECT_EQ(c.value.toString(), c.asText);
     }
+}
+
+TEST(Variant, DecimalsConvertToTheNearestWholeNumber)
+{
+    EXPECT_EQ(Variant::fromDecimal(QStringLiteral("9223372036854775807")).toInt64(), 9223372036854775807);
+    EXPECT_EQ(Variant::fromDecimal(QStringLiteral("-2.5")).toInt64(), -3);
+    EXPECT_FALSE(Variant::fromDecimal(QStringLiteral("1")).isIntegral());
+    EXPECT_TRUE(Variant::fromDecimal(QStringLiteral("1")).isNumeric());
 }
 
 TEST(Variant, DatesKeepWallClockAndCountDaysFromTheZeroDate)

@@ -26,10 +26,11 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: r20-host [--module LIB] (--connection FILE | --server PLANT --user USER [--company N])\n"
+    std::cerr << "usage: r20-host [--module LIB] (--connection FILE | --server SERVER --user USER [--company N])\n"
                  "                [--non-modal] [--close-after MS]\n"
                  "  --connection FILE  the connection text as the host hands it (Windows-1252 lines NAME=VALUE)\n"
-                 "  --server/--user    build it; the password comes from R20_PASSWORD or is asked for\n"
+                 "  --server/--user    build it (SERVER: a plant file, odbc:<connection string> or an Oracle\n"
+                 "                     service name); the password comes from R20_PASSWORD or is asked for\n"
                  "  --company N        DEFAULT COMPANY of a built text and the company given to SetEmpresa\n"
                  "  --non-modal        open the report window non-modally and run until it closes\n"
                  "  --close-after MS   close the module's windows after MS milliseconds (unattended runs)\n";
