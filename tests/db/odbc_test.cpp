@@ -225,29 +225,33 @@ protected:
 TEST_P(OdbcTransport, EveryBindTypeAndTheNumberRules)
 {
     exec(QStringLiteral("CREATE TABLE %1 (id integer, n2 numeric(2,0), n4 numeric(4,0), n8 numeric(8,0), n18 numeric(18,0), "
-                        "n10_2 numeric(10,2), dbl double precision, ts %2, txt varchar(200), bin %3)")
+                        "n10_2 numeric(10,2), dbl double precision, ts %2, txt varchar(200), bin %3, memo text)")
              .arg(table(), QLatin1String(m_target.timestampType), QLatin1String(m_target.blobType)));
     const QDateTime lastSecond(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC);
     const QString accented = QStringLiteral("Açúcar, coração e pão — 12°C ✓");
+    QString memo; // several fetch pieces of wide text, with characters beyond 16 bits
+    while (memo.size() < 9000)
+        memo += QStringLiteral("maturação sanitária 🐂 ") + QString::number(memo.size());
     QByteArray logo;
     for (int i = 0; i < 70000; ++i) // more than one fetch piece, every byte value
         logo.append(char(i * 7 % 256));
     const qint64 inserted = exec(
-        QStringLiteral("INSERT INTO %1 (id, n2, n4, n8, n18, n10_2, dbl, ts, txt, bin) "
-                       "VALUES (:id, :n2, :n4, :n8, :n18, :n10_2, :dbl, :ts, :txt, :bin)")
+        QStringLiteral("INSERT INTO %1 (id, n2, n4, n8, n18, n10_2, dbl, ts, txt, bin, memo) "
+                       "VALUES (:id, :n2, :n4, :n8, :n18, :n10_2, :dbl, :ts, :txt, :bin, :memo)")
             .arg(table()),
         {{"id", Variant::fromInt32(1)}, {"n2", Variant::fromInt8(-99)}, {"n4", Variant::fromInt16(9999)},
          {"n8", Variant::fromInt32(-12345678)}, {"n18", Variant::fromInt64(987654321012345678)},
          {"n10_2", Variant::fromCurrency(12345678.25)}, {"dbl", Variant::fromDouble(0.1)},
-         {"ts", Variant::fromDateTime(lastSecond)}, {"txt", Variant::fromString(accented)}, {"bin", Variant::fromBytes(logo)}});
+         {"ts", Variant::fromDateTime(lastSecond)}, {"txt", Variant::fromString(accented)}, {"bin", Variant::fromBytes(logo)},
+         {"memo", Variant::fromString(memo)}});
     EXPECT_EQ(inserted, 1);
     // Nulls of every kind, with the null tag only.
-    exec(QStringLiteral("INSERT INTO %1 (id, n2, n4, n8, n18, n10_2, dbl, ts, txt, bin) "
-                        "VALUES (:id, :n, :n, :n, :n, :n, :n, :n, :n, :n)")
+    exec(QStringLiteral("INSERT INTO %1 (id, n2, n4, n8, n18, n10_2, dbl, ts, txt, bin, memo) "
+                        "VALUES (:id, :n, :n, :n, :n, :n, :n, :n, :n, :n, :n)")
              .arg(table()),
          {{"id", Variant::fromInt32(2)}, {"n", Variant::null()}});
 
-    const db::DataSet rows = select(QStringLiteral("SELECT id, n2, n4, n8, n18, n10_2, dbl, ts, txt, bin FROM %1 ORDER BY id").arg(table()));
+    const db::DataSet rows = select(QStringLiteral("SELECT id, n2, n4, n8, n18, n10_2, dbl, ts, txt, bin, memo FROM %1 ORDER BY id").arg(table()));
     ASSERT_EQ(rows.rowCount(), 2);
     // The number rules apply where the driver reports decimals with their precision
     // and scale; the SQLite driver reports every NUMERIC(p,s) as a double, which
@@ -258,7 +262,7 @@ TEST_P(OdbcTransport, EveryBindTypeAndTheNumberRules)
     const FieldType n8 = decimals ? FieldType::Int32 : FieldType::Double;
     const FieldType n18 = decimals ? FieldType::Int64 : FieldType::Double;
     const FieldType expected[] = {FieldType::Int32, n2, n4, n8, n18, FieldType::Double, FieldType::Double,
-                                  FieldType::DateTime, FieldType::WideString, FieldType::Blob};
+                                  FieldType::DateTime, FieldType::WideString, FieldType::Blob, FieldType::WideString};
     for (int c = 0; c < rows.fieldCount(); ++c)
         EXPECT_EQ(db::fieldTypeName(rows.field(c).type), db::fieldTypeName(expected[c])) << rows.field(c).name.toStdString();
     if (decimals) {
@@ -278,6 +282,7 @@ TEST_P(OdbcTransport, EveryBindTypeAndTheNumberRules)
     EXPECT_EQ(rows.valueAt(0, 7).toDateTime(), lastSecond);
     EXPECT_EQ(rows.valueAt(0, 8), Variant::fromString(accented));
     EXPECT_EQ(rows.valueAt(0, 9).toBytes(), logo);
+    EXPECT_EQ(rows.valueAt(0, 10).toString(), memo);
     for (int c = 1; c < rows.fieldCount(); ++c)
         EXPECT_TRUE(rows.valueAt(1, c).isNull()) << c;
 
