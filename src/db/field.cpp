@@ -22,6 +22,23 @@ QString fieldTypeName(FieldType type)
     return QStringLiteral("?");
 }
 
+FieldType numberFieldType(int precision, int scale)
+{
+    if (precision <= 0)
+        return FieldType::Bcd; // NUMBER without precision: the wide decimal kind, no rule applies
+    if (scale >= 1)
+        return FieldType::Double;
+    if (precision <= 2)
+        return FieldType::Int8;
+    if (precision <= 4)
+        return FieldType::Int16;
+    if (precision <= 8)
+        return FieldType::Int32;
+    if (precision <= 18)
+        return FieldType::Int64;
+    return FieldType::Bcd;
+}
+
 Field fieldForDeclaredType(const QString &name, const QString &declaredType)
 {
     Field f;
@@ -36,22 +53,7 @@ Field fieldForDeclaredType(const QString &name, const QString &declaredType)
         const int scale = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
         f.precision = precision;
         f.scale = scale;
-        if (!hasPrecision) {
-            // NUMBER without precision: the wide decimal kind, no rule applies.
-            f.type = FieldType::Bcd;
-        } else if (scale >= 1) {
-            f.type = FieldType::Double;
-        } else if (precision <= 2) {
-            f.type = FieldType::Int8;
-        } else if (precision <= 4) {
-            f.type = FieldType::Int16;
-        } else if (precision <= 8) {
-            f.type = FieldType::Int32;
-        } else if (precision <= 18) {
-            f.type = FieldType::Int64;
-        } else {
-            f.type = FieldType::Bcd;
-        }
+        f.type = numberFieldType(precision, scale);
     } else if (t == QLatin1String("INTEGER") || t == QLatin1String("INT")) {
         f.type = FieldType::Int64;
     } else if (t == QLatin1String("FLOAT") || t == QLatin1String("REAL") || t == QLatin1String("DOUBLE")) {

@@ -46,6 +46,10 @@ struct Field {
     bool required = false;
 };
 
+// Field type of a number column by its precision and scale, as the rules above
+// say; a precision of 0 or less stands for an unknown one (Bcd).
+FieldType numberFieldType(int precision, int scale);
+
 // Field type for a column declared in Oracle terms ("NUMBER(10,2)", "VARCHAR2(60)",
 // "DATE", "BLOB"); fills size, precision and scale. Unknown when not recognised.
 Field fieldForDeclaredType(const QString &name, const QString &declaredType);

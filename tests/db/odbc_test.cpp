@@ -1,13 +1,12 @@
 // The ODBC backend, for real: the same statements through two drivers of the
 // distribution, the SQLite ODBC driver on a scratch file and psqlODBC against
 // the PostgreSQL server that scripts/start-postgres.sh starts on loopback.
-// Without that server (R20_PG_PORT and R20_PG_PASSWORD unset) the PostgreSQL
-// cases are skipped, unless R20_REQUIRE_PG=1 makes that a failure, as in CI.
 
 #include "core/error.h"
 #include "db/connection.h"
 #include "db/odbc/odbc_backend.h"
 #include "db/query.h"
+#include "pg_server.h"
 #include "sql/positional.h"
 #include "test_printers.h"
 
@@ -148,17 +147,9 @@ struct Target {
     bool exactDecimals; // the driver reports NUMERIC(p,s) as a decimal and the server keeps 19 digits exactly
 };
 
-std::optional<Target> postgres()
+Target postgres(const test::PgServer &pg)
 {
-    const QString port = qEnvironmentVariable("R20_PG_PORT");
-    const QString password = qEnvironmentVariable("R20_PG_PASSWORD");
-    if (port.isEmpty() || password.isEmpty())
-        return std::nullopt;
-    const QString user = qEnvironmentVariable("R20_PG_USER", QStringLiteral("r20test"));
-    return Target{"PostgreSQL",
-                  QStringLiteral("odbc:DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;CommLog=0;Debug=0")
-                      .arg(port, user),
-                  user, password, "bytea", "timestamp(0)", true};
+    return Target{"PostgreSQL", pg.serverName(), pg.user, pg.password, "bytea", "timestamp(0)", true};
 }
 
 class OdbcTransport : public ::testing::TestWithParam<const char *> {
@@ -170,13 +161,8 @@ protected:
             m_target = Target{"SQLite", QStringLiteral("odbc:DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("t.db"))),
                               QStringLiteral("u"), QStringLiteral("p"), "blob", "timestamp", false};
         } else {
-            const auto pg = postgres();
-            if (!pg) {
-                if (qEnvironmentVariable("R20_REQUIRE_PG") == QLatin1String("1"))
-                    FAIL() << "R20_PG_PORT and R20_PG_PASSWORD are not set (scripts/start-postgres.sh)";
-                GTEST_SKIP() << "no PostgreSQL server (scripts/start-postgres.sh)";
-            }
-            m_target = *pg;
+            R20_NEED_PG_SERVER(pg);
+            m_target = postgres(pg);
         }
         // A table of this test's own: the PostgreSQL database is shared by parallel tests.
         m_table = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
@@ -296,10 +282,12 @@ TEST_P(OdbcTransport, EveryBindTypeAndTheNumberRules)
               1);
 }
 
-TEST_P(OdbcTransport, WideNumbersKeepEveryDigit)
+// Cases for a driver that reports decimals and a server that keeps them exactly
+// (the SQLite ODBC driver reports NUMERIC as double).
+class OdbcExactDecimals : public OdbcTransport {};
+
+TEST_P(OdbcExactDecimals, WideNumbersKeepEveryDigit)
 {
-    if (!m_target.exactDecimals)
-        GTEST_SKIP() << "the server has no exact 19-digit decimals";
     exec(QStringLiteral("CREATE TABLE %1 (k numeric(19,0), w numeric(22,0), f numeric(38,4))").arg(table()));
     exec(QStringLiteral("INSERT INTO %1 VALUES (:k, :w, :f)").arg(table()),
          {{"k", Variant::fromDecimal(QStringLiteral("9999999999999999999"))},
@@ -381,6 +369,8 @@ TEST_P(OdbcTransport, ErrorsCarryStateNativeCodeAndStatement)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcTransport, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto &info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcExactDecimals, ::testing::Values("PostgreSQL"),
+                         [](const auto &info) { return std::string(info.param); });
 
 // ---------------------------------------------------------------------------
 // PostgreSQL only: what needs a server that checks logins and can drop a session.
@@ -389,13 +379,8 @@ class OdbcServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto pg = postgres();
-        if (!pg) {
-            if (qEnvironmentVariable("R20_REQUIRE_PG") == QLatin1String("1"))
-                FAIL() << "R20_PG_PORT and R20_PG_PASSWORD are not set (scripts/start-postgres.sh)";
-            GTEST_SKIP() << "no PostgreSQL server (scripts/start-postgres.sh)";
-        }
-        m_target = *pg;
+        R20_NEED_PG_SERVER(pg);
+        m_target = postgres(pg);
     }
     void connect(db::Connection &c, const QString &extra, const QString &password)
     {

@@ -3,6 +3,7 @@
 // password anywhere: standard output, standard error (Qt's messages with every
 // debug category on), the module's log folder beside the host.
 
+#include "pg_server.h"
 #include "session/test_plant.h"
 #include "test_printers.h"
 
@@ -118,17 +119,9 @@ TEST(ModuleHost, NoPasswordInAnyOutput)
 // error. Neither password, nor the role password, shows anywhere.
 TEST(ModuleHost, NoPasswordInAnyOutputThroughOdbc)
 {
-    const QString port = qEnvironmentVariable("R20_PG_PORT");
-    const QString password = qEnvironmentVariable("R20_PG_PASSWORD");
-    if (port.isEmpty() || password.isEmpty()) {
-        if (qEnvironmentVariable("R20_REQUIRE_PG") == QLatin1String("1"))
-            FAIL() << "R20_PG_PORT and R20_PG_PASSWORD are not set (scripts/start-postgres.sh)";
-        GTEST_SKIP() << "no PostgreSQL server (scripts/start-postgres.sh)";
-    }
-    const QString user = qEnvironmentVariable("R20_PG_USER", QStringLiteral("r20test"));
-    const QString server = QStringLiteral("odbc:DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;CommLog=0;Debug=0")
-                               .arg(port, user);
-    const QStringList login = {QStringLiteral("--server"), server, QStringLiteral("--user"), user,
+    R20_NEED_PG_SERVER(pg);
+    const QString &password = pg.password;
+    const QStringList login = {QStringLiteral("--server"), pg.serverName(), QStringLiteral("--user"), pg.user,
                                QStringLiteral("--company"), QStringLiteral("1")};
     const QString role = QString::fromLatin1(test::kRolePassword);
     const struct {

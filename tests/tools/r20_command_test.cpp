@@ -1,6 +1,8 @@
 // The r20 command line as a user runs it: exit codes, help, and the three
 // subcommands on a plant in a temporary folder.
 
+#include "pg_server.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -150,8 +152,7 @@ TEST(R20Command, DemoDb)
 }
 
 // The same commands through ODBC: statements go as written. The SQLite ODBC
-// driver needs no server; PostgreSQL runs when scripts/start-postgres.sh has
-// started one (required in CI through R20_REQUIRE_PG=1).
+// driver needs no server; the PostgreSQL part needs scripts/start-postgres.sh.
 TEST(R20Command, SqlAndPdfThroughOdbc)
 {
     QTemporaryDir dir;
@@ -175,16 +176,10 @@ TEST(R20Command, SqlAndPdfThroughOdbc)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QLatin1String("R20_ODBC_DRIVER"))) << r.err.toStdString();
 
-    const QString port = qEnvironmentVariable("R20_PG_PORT");
-    const QString password = qEnvironmentVariable("R20_PG_PASSWORD");
-    if (port.isEmpty() || password.isEmpty()) {
-        if (qEnvironmentVariable("R20_REQUIRE_PG") == QLatin1String("1"))
-            FAIL() << "R20_PG_PORT and R20_PG_PASSWORD are not set (scripts/start-postgres.sh)";
-        GTEST_SKIP() << "no PostgreSQL server (scripts/start-postgres.sh)";
-    }
-    const QString user = qEnvironmentVariable("R20_PG_USER", QStringLiteral("r20test"));
-    const QString pg = QStringLiteral("odbc:DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;CommLog=0;Debug=0")
-                           .arg(port, user);
+    R20_NEED_PG_SERVER(server);
+    const QString &user = server.user;
+    const QString &password = server.password;
+    const QString pg = server.serverName();
     const QStringList plainPg = {QStringLiteral("sql"), QStringLiteral("--plain"), QStringLiteral("--server"), pg,
                                  QStringLiteral("--user"), user};
     const QString wrong = QStringLiteral("Errada;PWD=42}");

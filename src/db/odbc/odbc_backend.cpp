@@ -102,36 +102,16 @@ struct Column {
     Fetch fetch = Fetch::Text;
 };
 
-// Part of the rules of the connection's number columns: by declared precision
-// and scale. Whole numbers wider than 18 digits, or of unknown precision, are
+// Number columns follow the connection's rules by declared precision and
+// scale. Whole numbers wider than 18 digits, or of unknown precision, are
 // fetched as text so that no digit is lost.
 Column numberColumn(Field f, int precision, int scale)
 {
     f.precision = precision;
     f.scale = scale;
+    f.type = numberFieldType(precision, scale);
     Column c;
-    if (precision <= 0) {
-        f.type = FieldType::Bcd;
-        c.fetch = Fetch::Decimal;
-    } else if (scale >= 1) {
-        f.type = FieldType::Double;
-        c.fetch = Fetch::Double;
-    } else if (precision <= 2) {
-        f.type = FieldType::Int8;
-        c.fetch = Fetch::Integer;
-    } else if (precision <= 4) {
-        f.type = FieldType::Int16;
-        c.fetch = Fetch::Integer;
-    } else if (precision <= 8) {
-        f.type = FieldType::Int32;
-        c.fetch = Fetch::Integer;
-    } else if (precision <= 18) {
-        f.type = FieldType::Int64;
-        c.fetch = Fetch::Integer;
-    } else {
-        f.type = FieldType::Bcd;
-        c.fetch = Fetch::Decimal;
-    }
+    c.fetch = f.type == FieldType::Double ? Fetch::Double : f.type == FieldType::Bcd ? Fetch::Decimal : Fetch::Integer;
     c.field = std::move(f);
     return c;
 }
