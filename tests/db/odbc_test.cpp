@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,13 @@ using namespace r20;
 using db::FieldType;
 
 namespace {
+
+// The process locale of an application (Qt sets it when it starts): some
+// drivers convert text by it.
+const bool kApplicationLocale = [] {
+    std::setlocale(LC_ALL, "");
+    return true;
+}();
 
 // ---------------------------------------------------------------------------
 // Named parameters to positional ones.
@@ -315,6 +323,8 @@ TEST_P(OdbcTransport, RepeatedNamesCommentsAndStrings)
     EXPECT_EQ(rows.value(QStringLiteral("s")).toInt64(), 40);
     EXPECT_EQ(rows.value(QStringLiteral("lit")).toString(), QStringLiteral(":b"));
     EXPECT_EQ(rows.value(QStringLiteral("t")).toString(), QStringLiteral("x"));
+    // An accented column name arrives exactly (the lookups put it back into SQL).
+    EXPECT_EQ(select(QStringLiteral("SELECT 'ç' AS \"Descrição\"")).field(0).name, QStringLiteral("Descrição"));
 
     try {
         select(QStringLiteral("SELECT CAST(:a AS integer) + CAST(:missing AS integer) AS s"), {{"a", Variant::fromInt32(1)}});

@@ -50,6 +50,47 @@ protected:
     QStringList shownDescriptions() { return columnTexts(dlg->DBGrid1, 1); }
     QString statement() const { return dlg->query().text(); }
 
+    // Quotes, LIKE wildcards and an injection attempt reach the database only as
+    // the bound value; rows are found as the operator says.
+    void searchValuesAreBoundNeverSpliced()
+    {
+        struct Case {
+            const char *text;
+            int op;
+            const char *letterCase; // radio object name
+            QStringList rows;       // shown afterwards (one row: accepted)
+            const char *bound;
+        } cases[] = {
+            {"O'BRIEN", kIgual, "RadioIdentico", {"50"}, "O'BRIEN"},
+            {"50%", kIniciado, "RadioMaiuscula", {"50% GORDURA", "500 GORDURA"}, "50%%"},
+            {"CORTE_", kIniciado, "RadioMaiuscula", {"CORTE_A", "CORTEXA"}, "CORTE_%"},
+            {"' OR '1'='1", kContendo, "RadioIdentico", {}, "%' OR '1'='1%"},
+        };
+        ErrorBoxRecorder errors;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.text);
+            QStringList rows;
+            QString text, bound;
+            whileOpen(*dlg, [&] {
+                dlg->findChild<QRadioButton *>(QLatin1String(c.letterCase))->setChecked(true);
+                searchFor(QString::fromUtf8(c.text));
+                text = statement();
+                bound = dlg->boundSearchValue();
+                rows = dlg->isVisible() ? shownDescriptions() : QStringList{};
+            });
+            const Variant v = dlg->Open(kProdutosSql, 1, 2, c.op, pgWordSearch, {});
+            EXPECT_FALSE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral(":VALOR"))) << text.toStdString();
+            EXPECT_EQ(bound, QString::fromUtf8(c.bound));
+            if (c.rows.size() == 1) {
+                EXPECT_EQ(v.toString(), c.rows.first());
+            } else {
+                EXPECT_EQ(rows, c.rows);
+            }
+        }
+        EXPECT_EQ(errors.messages, QStringList{});
+    }
+
     std::unique_ptr<TF_PesquisaGlobal7> dlg;
 };
 
@@ -154,41 +195,14 @@ TEST_F(PesquisaGlobal7, OrderingAndSearchingKeepEachOther)
     EXPECT_EQ(searchedThenOrdered, (QStringList{"70", "71"}));
 }
 
-TEST_F(PesquisaGlobal7, SearchValuesAreBoundNeverSpliced)
+TEST_F(PesquisaGlobal7, SearchValuesAreBoundNeverSpliced) { searchValuesAreBoundNeverSpliced(); }
+
+// The same searches through ODBC, where the statement goes to the driver as
+// written and the value travels as a positional parameter.
+TEST_F(PesquisaGlobal7, SearchValuesAreBoundNeverSplicedThroughOdbc)
 {
-    struct Case {
-        const char *text;
-        int op;
-        const char *letterCase; // radio object name
-        QStringList rows;       // shown afterwards (one row: accepted)
-        const char *bound;
-    } cases[] = {
-        {"O'BRIEN", kIgual, "RadioIdentico", {"50"}, "O'BRIEN"},
-        {"50%", kIniciado, "RadioMaiuscula", {"50% GORDURA", "500 GORDURA"}, "50%%"},
-        {"CORTE_", kIniciado, "RadioMaiuscula", {"CORTE_A", "CORTEXA"}, "CORTE_%"},
-        {"' OR '1'='1", kContendo, "RadioIdentico", {}, "%' OR '1'='1%"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        QStringList rows;
-        QString text, bound;
-        whileOpen(*dlg, [&] {
-            dlg->findChild<QRadioButton *>(QLatin1String(c.letterCase))->setChecked(true);
-            searchFor(QString::fromUtf8(c.text));
-            text = statement();
-            bound = dlg->boundSearchValue();
-            rows = dlg->isVisible() ? shownDescriptions() : QStringList{};
-        });
-        const Variant v = dlg->Open(kProdutosSql, 1, 2, c.op, pgWordSearch, {});
-        EXPECT_FALSE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral(":VALOR"))) << text.toStdString();
-        EXPECT_EQ(bound, QString::fromUtf8(c.bound));
-        if (c.rows.size() == 1) {
-            EXPECT_EQ(v.toString(), c.rows.first());
-        } else {
-            EXPECT_EQ(rows, c.rows);
-        }
-    }
+    dlg = std::make_unique<TF_PesquisaGlobal7>(OdbcProducts::instance().connection());
+    searchValuesAreBoundNeverSpliced();
 }
 
 TEST_F(PesquisaGlobal7, LetterCaseOptionsOnAccentedWords)

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "db/connection.h"
+#include "db/query.h"
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "sql/translator.h"
@@ -124,6 +125,43 @@ private:
         m_connection.params().setValue(QStringLiteral("User_Name"), access.user);
         m_connection.params().setValue(QStringLiteral("Password"), access.password);
         m_connection.open();
+    }
+
+    QTemporaryDir m_dir;
+    r20::db::Connection m_connection;
+};
+
+// The same products reached through ODBC (the SQLite ODBC driver): the
+// lookup's statements go to the driver as written, with positional parameters.
+class OdbcProducts {
+public:
+    static OdbcProducts &instance()
+    {
+        static OdbcProducts products;
+        return products;
+    }
+    r20::db::Connection &connection() { return m_connection; }
+
+private:
+    OdbcProducts()
+    {
+        m_connection.params().setValue(QStringLiteral("Database"),
+                                       QStringLiteral("odbc:DRIVER=SQLite3;Database=%1").arg(m_dir.filePath(QStringLiteral("main.db"))));
+        m_connection.open();
+        auto exec = [&](const QString &sql, std::initializer_list<std::pair<const char *, r20::Variant>> params = {}) {
+            r20::db::Query q(m_connection);
+            q.setSql(sql);
+            for (const auto &[name, value] : params)
+                q.paramByName(QLatin1String(name)).setValue(value);
+            q.execSql();
+        };
+        exec(QStringLiteral("ATTACH DATABASE '%1' AS vando_ven").arg(m_dir.filePath(QStringLiteral("ven.db"))));
+        exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+        exec(QStringLiteral("CREATE TABLE vando_ven.produto (codigo_produto integer, descricao varchar(60))"));
+        for (const Product &p : kProducts)
+            exec(QStringLiteral("INSERT INTO vando_ven.produto VALUES (:codigo, :descricao)"),
+                 {{"codigo", r20::Variant::fromInt32(p.code)},
+                  {"descricao", p.description ? r20::Variant::fromString(QString::fromUtf8(p.description)) : r20::Variant::null()}});
     }
 
     QTemporaryDir m_dir;

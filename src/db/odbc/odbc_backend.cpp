@@ -26,9 +26,15 @@ const QString kDriverSettingKey = QStringLiteral("OdbcDriver");
 
 const SQLWCHAR *wide(const QString &s) { return reinterpret_cast<const SQLWCHAR *>(s.utf16()); }
 
+// A driver's wide text of at most `units` characters. Some drivers report the
+// length of their UTF-8 text instead of the wide one, so the text also ends at
+// its terminating NUL.
 QString fromWide(const SQLWCHAR *s, qsizetype units)
 {
-    return QString(reinterpret_cast<const QChar *>(s), units);
+    qsizetype n = 0;
+    while (n < units && s[n] != 0)
+        ++n;
+    return QString(reinterpret_cast<const QChar *>(s), n);
 }
 
 // Owns one ODBC handle.
