@@ -362,6 +362,7 @@ struct ParamBuffer {
     std::vector<char> data;
     SQLLEN indicator = 0;
     SQL_TIMESTAMP_STRUCT timestamp{};
+    SQLINTEGER integer32 = 0;
     SQLBIGINT integer = 0;
     SQLUBIGINT unsignedInteger = 0;
     double real = 0;
@@ -413,8 +414,9 @@ Handle OdbcBackend::Impl::run(const QString &sql, const Params &params)
         case VariantType::Byte:
         case VariantType::Word:
         case VariantType::Boolean:
-            b.integer = v.toInt64();
-            rc = SQLBindParameter(stmt.get(), position, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_INTEGER, 10, 0, &b.integer, 0,
+            // 32-bit values as 32-bit integers, the C type every driver takes.
+            b.integer32 = SQLINTEGER(v.toInt64());
+            rc = SQLBindParameter(stmt.get(), position, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.integer32, 0,
                                   &b.indicator);
             break;
         case VariantType::LongWord:
