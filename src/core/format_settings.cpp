@@ -13,6 +13,13 @@ FormatSettings &currentStorage()
 }
 } // namespace
 
+QLocale moduleLocale()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C) return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    return system;
+}
+
 FormatSettings FormatSettings::fromLocale(const QLocale &locale)
 {
     FormatSettings s;

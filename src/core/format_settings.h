@@ -10,6 +10,11 @@
 
 namespace r20 {
 
+// The locale the whole module formats and speaks by: the system's, except that
+// a process without regional settings (the C or POSIX locale) gets Brazilian
+// Portuguese, the plants' own.
+QLocale moduleLocale();
+
 // The module's format settings: the short date is always dd/mm/yyyy; the
 // decimal and thousands separators come from the user's locale.
 struct FormatSettings {
