@@ -7,6 +7,7 @@
 #include "forms/U_Preview7.h"
 #include "lookup/C_PesquisaGlobal7Report.h"
 #include "lookup/NumEdit.h"
+#include "lookup/date_edit.h"
 #include "report/r20_report.h"
 #include "report/report_sql.h"
 #include "session/db_routines.h"
@@ -100,10 +101,8 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(db::Con
         return c;
     };
     auto dateEdit = [&](const QString &name, QRect place) {
-        auto *d = new QDateEdit(p);
+        auto *d = new lookup::MaskedDateEdit(p);
         d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
         d->setGeometry(place);
         return d;
     };
@@ -112,6 +111,8 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(db::Con
         m->setObjectName(name);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Tab and Shift+Tab leave a memo as they leave every other field.
+        m->setTabChangesFocus(true);
         m->setGeometry(place);
         return m;
     };
@@ -334,7 +335,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick()
         return;
     const auto value = FormatSettings::current().parseNumber(keys->first());
     if (!value)
-        throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(keys->first()));
+        throw Error(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(keys->first()));
     edtProduto->setValue(*value);
     edtProdutoExit();
 }
@@ -406,7 +407,7 @@ TF_RRastreabilidadeSinteseDesossaV6 *Ex_F_RRastreabilidadeSinteseDesossaV6(bool 
         return window.release();
     }
     if (clocksDisagree(server, local)) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Aviso"),
+        QMessageBox box(QMessageBox::Warning, ui::errorBoxTitle(),
                         QStringLiteral("Data/hora do servidor é muito diferente do computador local."), QMessageBox::Ok);
         box.setObjectName(QStringLiteral("ClockWarning"));
         box.exec();

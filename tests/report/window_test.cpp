@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,116 @@ TEST_F(WindowTest, MemoExitLabelsAndTheRunFromTheControls)
     EXPECT_TRUE(seen.totalizarPorHabilitacao);
     EXPECT_EQ(window->AgrupaPorHabilitacao(), 1);
     EXPECT_GT(window->report().cds_Relatorio.rowCount(), 0);
+}
+
+// The window as a new user walks it with the keyboard alone.
+using FilterWindow = WindowTest;
+
+TEST_F(FilterWindow, KeyboardWalk)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    FilterChoices seen;
+    int runs = 0;
+    window->setPreviewOutput([&](TF_RRastreabilidadeSinteseDesossaV6 &w) {
+        ++runs;
+        seen = w.choices();
+    });
+
+    TF_RRastreabilidadeSinteseDesossaV6 &f = *window;
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto name = [](const QWidget *w) { return w ? w->objectName().toStdString() : std::string("(none)"); };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(focused(), k, m); };
+    auto typeText = [&](const QString &text) { QTest::keyClicks(focused(), text); };
+    auto typeDate = [&](const QDate &d) { typeText(d.toString(QStringLiteral("ddMMyyyy"))); };
+    const QDate abateInicio = test::kAbate.addDays(-2);
+
+    // Forward, from the first control: what the user types in each.
+    struct Stop {
+        QWidget *control;
+        std::function<void()> input;
+        Qt::Key leaveWith = Qt::Key_Tab;
+    };
+    const Stop forward[] = {
+        {f.dblLinhaProducao, [&] { key(Qt::Key_Down); }}, // "1 - DESOSSA A"
+        {f.dtDataInicio, [&] { typeDate(test::kProducao); }},
+        {f.dtDataFim, [&] { typeDate(test::kProducao); }},
+        {f.cbFiltrarDataProducao, [] {}},
+        // The slaughter pair is off, so Tab passes it; Space turns it on and
+        // Shift+Tab goes back to type its dates.
+        {f.cbFiltrarDataAbate,
+         [&] {
+             key(Qt::Key_Space);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+             EXPECT_EQ(focused(), f.dtDataAbateFim);
+             typeDate(test::kAbate);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+             EXPECT_EQ(focused(), f.dtDataAbateInicio);
+             typeDate(abateInicio);
+             key(Qt::Key_Tab);
+             key(Qt::Key_Tab);
+             EXPECT_EQ(focused(), f.cbFiltrarDataAbate);
+         }},
+        {f.cbTraseiro, [] {}},
+        {f.cbPontaAgulha, [&] { key(Qt::Key_Space); }},
+        {f.cbDianteiro, [] {}},
+        {f.edtOrdemProducao, [&] { typeText(QStringLiteral("501")); }},
+        {f.btnOrdemProducao, [] {}},
+        {f.edtDestinos, [&] { typeText(QStringLiteral("UE")); }, Qt::Key_Return}, // Enter leaves a memo too
+        {f.b_pesquisaDestino, [] {}},
+        {f.edtProduto, [&] { typeText(QStringLiteral("101")); }},
+        {f.btnProduto, [] {}},
+        {f.chkTotalizarPorHabilitacao, [&] { key(Qt::Key_Space); }},
+        {f.chkAssinaturas, [&] { key(Qt::Key_Space); }},
+        {f.cbQuebraLoteEUA, [&] { key(Qt::Key_Space); }},
+    };
+    ASSERT_EQ(focused(), f.dblLinhaProducao) << "the window opens on " << name(focused());
+    for (const Stop &s : forward) {
+        ASSERT_EQ(focused(), s.control) << "expected " << name(s.control) << ", focus on " << name(focused());
+        s.input();
+        key(s.leaveWith);
+    }
+    EXPECT_EQ(focused(), f.dblLinhaProducao) << "Tab after the last control";
+
+    // Shift+Tab walks the same way back, the slaughter dates now included.
+    const QWidget *backward[] = {f.cbQuebraLoteEUA,    f.chkAssinaturas,   f.chkTotalizarPorHabilitacao,
+                                 f.btnProduto,         f.edtProduto,       f.b_pesquisaDestino,
+                                 f.edtDestinos,        f.btnOrdemProducao, f.edtOrdemProducao,
+                                 f.cbDianteiro,        f.cbPontaAgulha,    f.cbTraseiro,
+                                 f.cbFiltrarDataAbate, f.dtDataAbateFim,   f.dtDataAbateInicio,
+                                 f.cbFiltrarDataProducao, f.dtDataFim,     f.dtDataInicio,
+                                 f.dblLinhaProducao};
+    for (const QWidget *expected : backward) {
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), expected) << "expected " << name(expected) << ", focus on " << name(focused());
+    }
+
+    // Alt+V runs the report with what was typed.
+    key(Qt::Key_V, Qt::AltModifier);
+    // A mnemonic clicks its button a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 2000)) << "Alt+V ran nothing";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(seen.linhaProducao, 1);
+    EXPECT_EQ(seen.dataInicio, test::kProducao);
+    EXPECT_EQ(seen.dataFim, test::kProducao);
+    EXPECT_TRUE(seen.filtrarDataProducao);
+    EXPECT_EQ(seen.dataAbateInicio, abateInicio);
+    EXPECT_EQ(seen.dataAbateFim, test::kAbate);
+    EXPECT_TRUE(seen.filtrarDataAbate);
+    EXPECT_TRUE(seen.traseiro);
+    EXPECT_FALSE(seen.pontaAgulha);
+    EXPECT_TRUE(seen.dianteiro);
+    EXPECT_EQ(seen.ordensProducao, QStringLiteral("501"));
+    EXPECT_EQ(seen.destinos, QStringLiteral("UE"));
+    EXPECT_EQ(seen.produto, 101);
+    EXPECT_EQ(seen.txtProduto, QStringLiteral("PICANHA"));
+    EXPECT_TRUE(seen.totalizarPorHabilitacao);
+    EXPECT_FALSE(seen.assinaturas);
+    EXPECT_TRUE(seen.quebraLoteEUA);
+    // The run itself went through: its scratch list holds the typed order.
+    EXPECT_EQ(lista(1), QStringList{QStringLiteral("501")});
 }
 
 } // namespace
