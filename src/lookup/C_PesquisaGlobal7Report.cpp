@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -72,8 +73,9 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(57);
     auto *bar = new QHBoxLayout(Panel1);
-    bar->setContentsMargins(6, 2, 6, 2);
-    bar->setSpacing(6);
+    // Tight enough for the search bar and the case buttons to fit the dialog's 526 pixels.
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(2);
 
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
@@ -81,6 +83,7 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     Panel5->setObjectName(QStringLiteral("Panel5"));
     auto *searchRow = new QHBoxLayout(Panel5);
     searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->setSpacing(2);
     searchRow->addWidget(ComboBox1);
     searchRow->addWidget(ComboBox2);
     searchRow->addWidget(Word_Search);
@@ -130,6 +133,8 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     }
     cxGrid1->setPalette(gridPalette);
     attachGridMenu(cxGrid1);
+    cxGrid1->installEventFilter(this);
+    cxGrid1->viewport()->installEventFilter(this);
 
     pnlMultiplasSelecao = new QWidget(this);
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
@@ -295,14 +300,8 @@ void TF_PesquisaGlobal7Report::dataOpened()
     header->setSectionResizeMode(grdColunSelecionado, QHeaderView::Fixed);
     cxGrid1->setColumnWidth(grdColunSelecionado, 41);
     for (int c = 1; c <= m_flagColumn; ++c)
-        header->setSectionResizeMode(c, m_fitToContents || c > m_displayable ? QHeaderView::Interactive
-                                                                             : QHeaderView::Stretch);
-    if (m_fitToContents) {
-        for (int c = 1; c <= m_displayable; ++c)
-            cxGrid1->resizeColumnToContents(c);
-    }
-    if (cxGrid1->columnWidth(1) < 50)
-        cxGrid1->setColumnWidth(1, 50);
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+    fitColumns();
     if (m_proxy->rowCount() > 0)
         cxGrid1->setCurrentIndex(m_proxy->index(0, 1));
 }
@@ -315,7 +314,7 @@ void TF_PesquisaGlobal7Report::collectKeys(QStringList &keys) const
     const int keyField = m_multi ? ResultField + 1 : ResultField;
     auto keyAt = [&](int row) {
         if (keyField < 0 || keyField >= data.fieldCount())
-            throw Error(QStringLiteral("List index out of bounds (%1)").arg(keyField));
+            throw Error(QStringLiteral("Índice da lista fora dos limites (%1)").arg(keyField));
         return data.valueAt(row, keyField).toString();
     };
     if (!m_multi) {
@@ -428,6 +427,42 @@ void TF_PesquisaGlobal7Report::gridDoubleClicked(const QModelIndex &index)
     if (m_multi)
         m_model->setMarked(m_proxy->mapToSource(index).row(), true);
     B_OKClick();
+}
+
+void TF_PesquisaGlobal7Report::fitColumns()
+{
+    // Every text column is at least as wide as its title and its longest text.
+    int used = 0;
+    for (int c = 1; c <= m_displayable; ++c) {
+        cxGrid1->resizeColumnToContents(c);
+        if (c == 1 && cxGrid1->columnWidth(1) < 50)
+            cxGrid1->setColumnWidth(1, 50);
+        used += cxGrid1->columnWidth(c);
+    }
+    if (m_fitToContents || m_displayable == 0)
+        return;
+    // Few columns share the grid's width: what is left goes to the last one
+    // (the description, in the report's lookups), not half of it to a short key.
+    const int available = cxGrid1->viewport()->width() - (cxGrid1->isColumnHidden(grdColunSelecionado) ? 0 : 41);
+    if (available > used)
+        cxGrid1->setColumnWidth(m_displayable, cxGrid1->columnWidth(m_displayable) + available - used);
+}
+
+bool TF_PesquisaGlobal7Report::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cxGrid1->viewport() && event->type() == QEvent::Resize && m_model->isOpen() && !m_fitToContents)
+        fitColumns();
+    if (watched == cxGrid1 && event->type() == QEvent::KeyPress && m_multi) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            // Whatever column the cursor is in: the mark belongs to the row.
+            const int row = currentDataRow();
+            if (row >= 0 && m_model->isOpen())
+                m_model->setMarked(row, !m_model->isMarked(row));
+            return true;
+        }
+    }
+    return LookupDialog::eventFilter(watched, event);
 }
 
 void TF_PesquisaGlobal7Report::showEvent(QShowEvent *event)

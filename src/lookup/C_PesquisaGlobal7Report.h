@@ -95,6 +95,8 @@ protected:
     void dataOpened() override;
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    // Space in the grid toggles the mark of the current row (multi-choice mode).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Marking { All, None, Invert };
@@ -103,6 +105,9 @@ private:
     void gridDoubleClicked(const QModelIndex &index);
     void shown();
     void prepareGrid(bool multi);
+    // Column widths: each text column fits its title and content; when the
+    // columns share the grid, the last one takes what is left.
+    void fitColumns();
     // Appends the accepted keys to `keys`; on an error the keys so far stay.
     void collectKeys(QStringList &keys) const;
 

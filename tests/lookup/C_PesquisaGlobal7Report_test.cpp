@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -301,13 +302,16 @@ TEST_F(PesquisaGlobal7Report, GridColumnsFollowEachCall)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList titles, offered, firstRow;
-        bool checkShown = false, stretched = false;
+        bool checkShown = false, fillsWidth = false;
         whileOpen(*dlg, [&] {
             titles = visibleTitles();
             for (int i = 0; i < dlg->ComboBox1->count(); ++i)
                 offered << dlg->ComboBox1->itemText(i);
             checkShown = !grid()->isColumnHidden(0) && grid()->columnWidth(0) == 41;
-            stretched = grid()->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Stretch;
+            int used = 0;
+            for (int col = 0; col < grid()->model()->columnCount(); ++col)
+                used += grid()->isColumnHidden(col) ? 0 : grid()->columnWidth(col);
+            fillsWidth = used == grid()->viewport()->width();
             for (int col = 1; col < grid()->model()->columnCount(); ++col)
                 if (!grid()->isColumnHidden(col))
                     firstRow << grid()->model()->index(0, col).data().toString();
@@ -324,7 +328,9 @@ TEST_F(PesquisaGlobal7Report, GridColumnsFollowEachCall)
         EXPECT_FALSE(offered.contains(QStringLiteral("ATIVO"), Qt::CaseInsensitive));
         EXPECT_EQ(firstRow.size(), c.textColumns);
         EXPECT_TRUE(checkShown);
-        EXPECT_EQ(stretched, !c.fitToContents);
+        if (!c.fitToContents) {
+            EXPECT_TRUE(fillsWidth) << "few columns share the grid's width";
+        }
         EXPECT_EQ(keys->size(), c.textColumns == 2 ? 3 : 2);
     }
 }
@@ -408,6 +414,72 @@ TEST_F(PesquisaGlobal7Report, NullKeysComeBackAsEmptyTexts)
     dlg->parametrosPesquisa.utilizaMultiplasSelecao = true;
     dlg->parametrosPesquisa.DefaultField = r20::Variant::fromInt32(2); // search on "Código": every row has one
     EXPECT_EQ(dlg->Open(), Keys(QStringList{"ALCATRA", "PICANHA", ""}));
+}
+
+// The keyboard and the looks of the dialog as the report's order lookup uses it.
+using MultiLookup = PesquisaGlobal7Report;
+
+TEST_F(MultiLookup, SpaceTogglesMark)
+{
+    auto marks = [&] {
+        QStringList marked;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            if (grid()->model()->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
+                marked << grid()->model()->index(r, 1).data().toString();
+        return marked.join(QLatin1Char(','));
+    };
+    struct Step {
+        const char *name;
+        int row, column; // where the cursor is when Space is pressed
+        const char *marked;
+    };
+    const Step steps[] = {
+        {"Space on a text cell marks the row", 0, 1, "CHN"},
+        {"another row", 2, 2, "CHN,UE"},
+        {"Space again unmarks it", 2, 1, "CHN"},
+        {"on the check box cell it toggles once, not twice", 1, 0, "CHN,MI"},
+    };
+    QStringList failures;
+    whileOpen(*dlg, [&] {
+        grid()->setFocus();
+        for (const Step &s : steps) {
+            grid()->setCurrentIndex(grid()->model()->index(s.row, s.column));
+            QTest::keyClick(grid(), Qt::Key_Space);
+            if (marks() != QLatin1String(s.marked))
+                failures << QStringLiteral("%1: %2").arg(QLatin1String(s.name), marks());
+        }
+        QTest::mouseClick(dlg->B_OK, Qt::LeftButton);
+    });
+    EXPECT_EQ(openDestinos(), Keys(QStringList{"CHN", "MI"}));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MultiLookup, DialogSizeAndReadableColumns)
+{
+    // Two-digit orders and the descriptions that tell them apart.
+    const QString sql = QStringLiteral(
+        "select 0 SEL, p.codigo_produto \"Ordem de Produção\", "
+        "'OP ' || p.descricao || ' - DESOSSA TRASEIRO - LOTE 2024/0315 - CÂMARA 3' \"Descrição\" "
+        "from vando_ven.produto p where p.codigo_produto in (10, 20, 30)");
+    QSize size;
+    int keyWidth = 0, descriptionWidth = 0, longest = 0, viewport = 0;
+    whileOpen(*dlg, [&] {
+        size = dlg->size();
+        keyWidth = grid()->columnWidth(1);
+        descriptionWidth = grid()->columnWidth(2);
+        viewport = grid()->viewport()->width();
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            longest = std::max(longest, grid()->fontMetrics().horizontalAdvance(grid()->model()->index(r, 2).data().toString()));
+    });
+    dlg->Word_Search->clear();
+    dlg->parametrosPesquisa.Sql = sql;
+    dlg->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    EXPECT_FALSE(dlg->Open().has_value());
+    EXPECT_EQ(size, QSize(526, 380));
+    EXPECT_GT(longest, 0);
+    EXPECT_GE(descriptionWidth, longest) << "the description is cut";
+    EXPECT_LT(keyWidth, viewport / 3) << "the order number takes a share of the width it does not need";
+    EXPECT_GE(keyWidth, 50);
 }
 
 } // namespace
