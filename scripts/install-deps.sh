@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   g++-multilib qemu-user
-  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   libsodium-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql

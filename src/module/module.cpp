@@ -11,7 +11,9 @@
 #include "session/secrets.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include <stdexcept>
 
@@ -62,10 +64,16 @@ ModuleState::ModuleState()
     m_globalLibrary = std::make_unique<session::TGlobal_Library>();
     session::Global_Library = m_globalLibrary.get();
 
+    // The module speaks Brazilian Portuguese where the process has no regional
+    // settings; widgets made from now on (calendars, dialogs) follow it.
+    QLocale::setDefault(moduleLocale());
+
     // Widgets need the application object; a host without one gets the dialogs
     // from the first DBSyncXE, which creates it.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        installQtTranslations();
         createLookupDialogs();
+    }
 
     // The module's own format settings: the user's separators, the short date dd/mm/yyyy.
     FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale::system()));
@@ -86,6 +94,7 @@ ModuleState::~ModuleState()
     library.reset();
     (void)m_pesquisaGlobal7.release();
     (void)m_pesquisaGlobal7Report.release();
+    (void)m_qtTranslations.release();
     (void)m_ownApplication.release();
 }
 
@@ -97,8 +106,33 @@ void ModuleState::ensureApplication()
         static char *argv[] = {name, nullptr};
         m_ownApplication = std::make_unique<QApplication>(argc, argv);
     }
+    if (!m_released && !m_qtTranslations && !m_qtTranslationsMissing)
+        installQtTranslations();
     if (!m_released && !m_pesquisaGlobal7)
         createLookupDialogs();
+}
+
+void ModuleState::installQtTranslations()
+{
+    if (!QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    // Without the translations package Qt's texts stay in English; nothing else changes.
+    if (!translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qWarning("r20: traduções do Qt em português (qtbase_pt_BR.qm) não encontradas; instale qt6-translations-l10n");
+        m_qtTranslationsMissing = true;
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    m_qtTranslations = std::move(translator);
+}
+
+void ModuleState::removeQtTranslations()
+{
+    if (m_qtTranslations && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(m_qtTranslations.get());
+    m_qtTranslations.reset();
 }
 
 void ModuleState::adoptWindow(QWidget *window)
@@ -142,6 +176,8 @@ void ModuleState::libExit()
     for (const QPointer<QWidget> &w : m_windows)
         delete w.data();
     m_windows.clear();
+    removeQtTranslations();
+    QLocale::setDefault(m_hostLocale);
     m_ownApplication.reset();
     m_released = true;
 }

@@ -5,6 +5,7 @@
 
 #include "session/U_Global_Library.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QApplication;
+class QTranslator;
 
 namespace r20::lookup {
 class TF_PesquisaGlobal7;
@@ -55,12 +57,19 @@ public:
 private:
     void createLookupDialogs();
     void releaseLookupDialogs();
+    // Qt's own Brazilian Portuguese texts (dialogs, buttons, calendar), in the
+    // application object the module created or the host's, until LibExit.
+    void installQtTranslations();
+    void removeQtTranslations();
 
     std::unique_ptr<QApplication> m_ownApplication;
     std::unique_ptr<session::TGlobal_Library> m_globalLibrary;
     std::unique_ptr<lookup::TF_PesquisaGlobal7> m_pesquisaGlobal7;
     std::unique_ptr<lookup::TF_PesquisaGlobal7Report> m_pesquisaGlobal7Report;
     std::vector<QPointer<QWidget>> m_windows;
+    std::unique_ptr<QTranslator> m_qtTranslations;
+    bool m_qtTranslationsMissing = false;
+    QLocale m_hostLocale; // the process's default locale before the module's
     bool m_released = false;
 };
 

@@ -11,7 +11,7 @@ namespace r20::module {
 void openReportWindow(bool modal)
 {
     if (!session::Global_Library)
-        throw Error(QStringLiteral("Connection is closed"));
+        throw Error(QStringLiteral("A conexão com o banco de dados está fechada."));
     // The report's own opening: a new window, the server and local clocks,
     // and for a modal call the 3-hour rule; a modal window is gone when it returns.
     report::TF_RRastreabilidadeSinteseDesossaV6 *window = report::Ex_F_RRastreabilidadeSinteseDesossaV6(

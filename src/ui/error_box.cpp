@@ -28,10 +28,11 @@ void showErrorBox(QWidget *parent, const QString &message)
         return;
     }
     QWidget *owner = parent ? parent->window() : QApplication::activeWindow();
-    QString title = QApplication::applicationDisplayName();
-    if (title.isEmpty()) title = QStringLiteral("Erro");
-    QMessageBox::critical(owner, title, message);
+    // Not the application's name: in a module that is the host's, or the one the module made up.
+    QMessageBox::critical(owner, errorBoxTitle(), message);
 }
+
+QString errorBoxTitle() { return QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"); }
 
 QString currentExceptionMessage()
 {

@@ -23,8 +23,12 @@ class QWidget;
 namespace r20::ui {
 
 // Shows `message` in the standard error box (modal, critical icon) over
-// `parent`'s window, or over the active window when parent is null.
+// `parent`'s window, or over the active window when parent is null. The box
+// is titled with the report's title, whatever window or program it comes from.
 void showErrorBox(QWidget *parent, const QString &message);
+
+// "R20 - Rastreabilidade - Sintese de Produção (Desossa)"
+QString errorBoxTitle();
 
 // Replaces what showErrorBox() does (tests, the command line); returns the
 // previous replacement. An empty function restores the message box.

@@ -7,6 +7,7 @@
 #include "test_printers.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTimer>
 #include <QWidget>
 
@@ -120,6 +121,17 @@ TEST_F(ModuleExportsTest, TheHostsOrderRunsEndToEnd)
     ASSERT_EQ(errorOf([&] { module().DBSyncXE(0, 0, text.c_str()); }), "");
     ASSERT_NE(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
 
+    // The application the module made speaks Brazilian Portuguese: Qt's own
+    // buttons and dialogs, and, in a process without regional settings (the
+    // tests run under C.UTF-8), the default locale with its Sunday-first calendar.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Imprimir"));
+    if (QLocale::system().language() == QLocale::C) {
+        EXPECT_EQ(QLocale().name(), QStringLiteral("pt_BR"));
+        EXPECT_EQ(QLocale().firstDayOfWeek(), Qt::Sunday);
+        EXPECT_EQ(QLocale().standaloneMonthName(12), QStringLiteral("dezembro"));
+    }
+
     EXPECT_EQ(errorOf([] { module().SetEmpresa(12); }), "");
     EXPECT_NE(errorOf([] { module().SetEmpresa(77); }).find("ORA-20001"), std::string::npos);
 
@@ -144,4 +156,6 @@ TEST_F(ModuleExportsTest, TheHostsOrderRunsEndToEnd)
 
     module().LibExit();
     EXPECT_NO_THROW(module().LibExit()); // the second call releases nothing
+    // The process's default locale is the host's again.
+    EXPECT_EQ(QLocale(), QLocale::system());
 }

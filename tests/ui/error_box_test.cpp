@@ -83,25 +83,29 @@ TEST_F(ErrorBoxTest, NestedGuardsShowTheErrorOnceAtTheInnermostLevel)
     EXPECT_EQ(shown, QStringList{QStringLiteral("inner")});
 }
 
-// Without a replacement the real message box appears, modal, over the caller's window.
+// Without a replacement the real message box appears, modal, over the caller's window,
+// titled with the report's title.
 TEST_F(ErrorBoxTest, DefaultBoxIsAModalCriticalMessageOverTheCallersWindow)
 {
     r20::ui::setErrorBoxHandler({});
     QWidget window;
     window.show();
-    QString text;
+    QString text, title;
     QWidget *boxParent = nullptr;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         text = box->text();
+        title = box->windowTitle();
         icon = box->icon();
         boxParent = box->parentWidget();
         box->accept();
     });
     EXPECT_FALSE(r20::ui::runGuarded(&window, [] { throw r20::Error(QStringLiteral("Sem conexão")); }));
     EXPECT_EQ(text, QStringLiteral("Sem conexão"));
+    // The report's title, not the program's name.
+    EXPECT_EQ(title, QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"));
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(boxParent, &window);
 }
