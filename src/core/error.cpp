@@ -17,6 +17,6 @@ DbError DbError::withText(const QString &message, const QString &sql) const
 SqlTranslateError::SqlTranslateError(const QString &message, int position)
     : Error(message), m_position(position) {}
 
-Abort::Abort() : Error(QStringLiteral("Operation aborted")) {}
+Abort::Abort() : Error(QStringLiteral("Operação cancelada")) {}
 
 } // namespace r20

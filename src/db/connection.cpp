@@ -34,7 +34,7 @@ void Connection::close()
 Backend &Connection::backend()
 {
     if (!m_backend)
-        throw DbError(QStringLiteral("CLOSED"), QStringLiteral("Connection is closed"));
+        throw DbError(QStringLiteral("CLOSED"), QStringLiteral("A conexão com o banco de dados está fechada."));
     return *m_backend;
 }
 

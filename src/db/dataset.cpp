@@ -34,7 +34,7 @@ int DataSet::fieldIndex(const QString &name) const
 {
     const int i = findField(name);
     if (i < 0)
-        throw Error(QStringLiteral("Field '%1' not found").arg(name));
+        throw Error(QStringLiteral("Campo '%1' não encontrado").arg(name));
     return i;
 }
 
@@ -86,7 +86,7 @@ void DataSet::prior()
 void DataSet::checkRow(int row) const
 {
     if (row < 0 || row >= rowCount())
-        throw Error(QStringLiteral("Data set has no current row"));
+        throw Error(QStringLiteral("O conjunto de dados não tem registro corrente"));
 }
 
 const Variant &DataSet::value(int field) const { return valueAt(m_recNo, field); }

@@ -124,7 +124,7 @@ Variant TF_PesquisaGlobal7::Open(const QString &SQL, int ResultField, int Defaul
     if (!data.isActive())
         return Variant::null();
     if (ResultField < 1 || ResultField > data.fieldCount())
-        throw Error(QStringLiteral("List index out of bounds (%1)").arg(ResultField - 1));
+        throw Error(QStringLiteral("Índice da lista fora dos limites (%1)").arg(ResultField - 1));
     const QModelIndex current = DBGrid1->currentIndex();
     if (data.isEmpty() || !current.isValid())
         return Variant::null();

@@ -209,7 +209,7 @@ void R20Report::InsereOrdemProducao(const FilterChoices &choices)
             continue;
         const auto number = parseOrderLine(line);
         if (!number)
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(line));
+            throw Error(QStringLiteral("'%1' não é um valor inteiro válido").arg(line));
         if (stored.contains(*number))
             continue;
         stored.insert(*number);

@@ -49,7 +49,7 @@ TEST(DataSet, FieldLookupIgnoresCaseAndEditsStayInMemory)
         ds.fieldIndex(QStringLiteral("nope"));
         FAIL();
     } catch (const Error &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Field 'nope' not found"));
+        EXPECT_EQ(e.message(), QStringLiteral("Campo 'nope' não encontrado"));
     }
     ds.setRecNo(1);
     ds.setValue(QStringLiteral("ID"), Variant::fromInt32(9));

@@ -450,7 +450,7 @@ TEST_F(OdbcServer, ConnectionKilledMidFetchFailsLoudly)
         q.open();
         ADD_FAILURE() << "the rows of a dropped session looked complete";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("terminating connection")) || e.message().contains(QLatin1String("lost")))
+        EXPECT_TRUE(e.message().contains(QLatin1String("terminating connection")) || e.message().contains(QStringLiteral("perdida")))
             << e.message().toStdString();
     }
     // And so does the next statement, with a clear error.
@@ -461,7 +461,7 @@ TEST_F(OdbcServer, ConnectionKilledMidFetchFailsLoudly)
         ADD_FAILURE() << "a statement ran on a dropped session";
     } catch (const DbError &e) {
         EXPECT_EQ(e.sqlState().left(2), QStringLiteral("08")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QLatin1String("lost"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("perdida"))) << e.message().toStdString();
     }
 }
 

@@ -100,8 +100,8 @@ TEST_F(ReportLogicTest, InsereOrdemProducaoFillsListOneOnceEachAndStopsAtABadLin
         {"  501\r\n\r\n502\n", {"501", "502"}, nullptr},
         {"\n  \n", {}, nullptr},
         {"501\n501\n 501", {"501"}, nullptr}, // typed twice, stored once
-        {"501\n502 \n503", {"501"}, "'502 ' is not a valid integer value"},
-        {"5.5", {}, "'5.5' is not a valid integer value"},
+        {"501\n502 \n503", {"501"}, "'502 ' não é um valor inteiro válido"},
+        {"5.5", {}, "'5.5' não é um valor inteiro válido"},
         {"0\n501", {"0", "501"}, nullptr},
     };
     for (const auto &c : cases) {

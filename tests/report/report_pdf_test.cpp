@@ -284,7 +284,7 @@ TEST_F(PdfCommandTest, FailuresExplainThemselvesAndLeaveNoFile)
         int exitCode;
         const char *message;
     } cases[] = {
-        {"order that is not a whole number", {"--orders", "501,5x"}, 1, "'5x' is not a valid integer value"},
+        {"order that is not a whole number", {"--orders", "501,5x"}, 1, "'5x' não é um valor inteiro válido"},
         {"unknown product", {"--product", "999"}, 1, "ATENÇÃO! Produto não localizado. Por favor verifique."},
         {"bad cut type", {"--cuts", "lombo"}, 2, "--cuts"},
         {"bad date", {"--slaughter-from", "31/02/2024", "--slaughter-to", "01/03/2024"}, 2, "--slaughter-from"},

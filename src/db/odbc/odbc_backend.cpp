@@ -203,7 +203,7 @@ Variant decimalFromText(QString text)
         return Variant::fromDecimal(text); // beyond 64 bits: kept digit for digit
     const double value = text.toDouble(&ok);
     if (!ok)
-        throw DbError(QStringLiteral("22018"), QStringLiteral("The driver returned '%1' for a number column").arg(text));
+        throw DbError(QStringLiteral("22018"), QStringLiteral("O driver devolveu '%1' para uma coluna numérica").arg(text));
     return Variant::fromDouble(value);
 }
 
@@ -234,14 +234,14 @@ QString connectionString(const ConnectionParams &params)
     if (database.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive)) {
         text = database.mid(5).trimmed();
         if (text.isEmpty())
-            throw DbError(QStringLiteral("IM002"), QStringLiteral("SERVER NAME 'odbc:' names no ODBC connection string"),
+            throw DbError(QStringLiteral("IM002"), QStringLiteral("SERVER NAME 'odbc:' não traz uma cadeia de conexão ODBC"),
                           {}, QStringLiteral("IM002"));
     } else {
         const QString driver = deploymentSetting("R20_ODBC_DRIVER", kDriverSettingKey).trimmed();
         if (driver.isEmpty())
             throw DbError(QStringLiteral("IM002"),
-                          QStringLiteral("SERVER NAME '%1' is an Oracle net service name, but no Oracle ODBC driver is "
-                                         "configured: set %2 or the key %3 in %4 to the driver's name")
+                          QStringLiteral("SERVER NAME '%1' é um nome de serviço do Oracle, mas nenhum driver ODBC do Oracle "
+                                         "está configurado: informe o nome do driver em %2 ou na chave %3 de %4")
                               .arg(database, kDriverSettingEnv, kDriverSettingKey, settingsFilePath()),
                           {}, QStringLiteral("IM002"));
         // Driver names are written in braces, as they often hold blanks.
@@ -323,7 +323,7 @@ struct OdbcBackend::Impl {
             native = primary->native;
         }
         if (lines.isEmpty())
-            lines << QStringLiteral("%1 failed").arg(QLatin1String(what));
+            lines << QStringLiteral("%1 falhou").arg(QLatin1String(what));
         bool linkFailure = false;
         for (const Diagnostic &d : diags)
             linkFailure = linkFailure || d.state.startsWith(QLatin1String("08"));
@@ -334,19 +334,19 @@ struct OdbcBackend::Impl {
         static const QRegularExpression oraRe(QStringLiteral(R"(\b(ORA-\d{5})\b)"));
         const QRegularExpressionMatch ora = oraRe.match(message);
         const QString code = ora.hasMatch() ? ora.captured(1) : state;
-        message += QStringLiteral(" (SQLSTATE %1, native error %2)").arg(state).arg(native);
+        message += QStringLiteral(" (SQLSTATE %1, erro nativo %2)").arg(state).arg(native);
         if (lost)
-            message += QStringLiteral("\nThe connection to the database was lost.");
+            message += QStringLiteral("\nA conexão com o banco de dados foi perdida.");
         throw DbError(code, message, sql, state, native);
     }
 
     void checkUsable(const QString &sql) const
     {
         if (!connected)
-            throw DbError(QStringLiteral("CLOSED"), QStringLiteral("Connection is closed"), sql);
+            throw DbError(QStringLiteral("CLOSED"), QStringLiteral("A conexão com o banco de dados está fechada."), sql);
         if (lost)
             throw DbError(QStringLiteral("08003"),
-                          QStringLiteral("The connection to the database was lost; connect again (SQLSTATE 08003)"), sql,
+                          QStringLiteral("A conexão com o banco de dados foi perdida; conecte novamente (SQLSTATE 08003)"), sql,
                           QStringLiteral("08003"));
     }
 
@@ -388,7 +388,7 @@ Handle OdbcBackend::Impl::run(const QString &sql, const Params &params)
         ++position;
         const Param *p = params.find(name);
         if (!p || p->value.isEmpty())
-            throw DbError(QStringLiteral("07002"), QStringLiteral("Not all variables bound (%1) (SQLSTATE 07002)").arg(name),
+            throw DbError(QStringLiteral("07002"), QStringLiteral("Nem todas as variáveis foram associadas (%1) (SQLSTATE 07002)").arg(name),
                           sql, QStringLiteral("07002"));
         const Variant &v = p->value;
         ParamBuffer &b = buffers.emplace_back();
@@ -498,7 +498,7 @@ Handle OdbcBackend::Impl::run(const QString &sql, const Params &params)
         }
         default:
             throw DbError(QStringLiteral("HY004"),
-                          QStringLiteral("Parameter %1: a value of type %2 cannot be sent to the database")
+                          QStringLiteral("Parâmetro %1: um valor do tipo %2 não pode ser enviado ao banco de dados")
                               .arg(name, variantTypeName(v.type())),
                           sql, QStringLiteral("HY004"));
         }
@@ -620,7 +620,7 @@ OdbcBackend::OdbcBackend(const ConnectionParams &params) : d(std::make_unique<Im
 
     SQLHANDLE raw = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &raw)))
-        throw DbError(QStringLiteral("HY001"), QStringLiteral("The ODBC driver manager could not be initialised"), {},
+        throw DbError(QStringLiteral("HY001"), QStringLiteral("O gerenciador de drivers ODBC não pôde ser iniciado"), {},
                       QStringLiteral("HY001"));
     d->env = Handle(SQL_HANDLE_ENV, raw);
     if (!SQL_SUCCEEDED(SQLSetEnvAttr(d->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))

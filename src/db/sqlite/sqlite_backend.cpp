@@ -216,10 +216,10 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
 {
     const QString path = pathOf(params.value(QStringLiteral("Database")));
     if (path.isEmpty())
-        throw DbError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: no plant database named (SERVER NAME is empty)"));
+        throw DbError(QStringLiteral("ORA-12162"), QStringLiteral("ORA-12162: nenhum banco de dados da planta informado (SERVER NAME vazio)"));
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        throw DbError(QStringLiteral("ORA-12154"), QStringLiteral("ORA-12154: plant database not found: %1").arg(path));
+        throw DbError(QStringLiteral("ORA-12154"), QStringLiteral("ORA-12154: banco de dados da planta não encontrado: %1").arg(path));
     const bool writable = params.value(QStringLiteral("OpenMode")).compare(QLatin1String("ReadWrite"), Qt::CaseInsensitive) == 0;
     d->db = std::make_unique<Database>(path, writable ? Database::Mode::ReadWrite : Database::Mode::ReadOnly);
     d->session.database = d->db.get();
@@ -274,7 +274,7 @@ Session &SqliteBackend::session() { return d->session; }
 Database &SqliteBackend::database()
 {
     if (!d->db)
-        throw DbError(QStringLiteral("CLOSED"), QStringLiteral("Connection is closed"));
+        throw DbError(QStringLiteral("CLOSED"), QStringLiteral("A conexão com o banco de dados está fechada."));
     return *d->db;
 }
 

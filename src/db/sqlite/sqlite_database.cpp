@@ -115,7 +115,7 @@ Database::Database(const QString &path, Mode mode) : d(std::make_unique<Impl>())
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &d->db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = QStringLiteral("Cannot open the plant database '%1': %2")
+        const QString message = QStringLiteral("Não foi possível abrir o banco de dados da planta '%1': %2")
                                     .arg(path, d->db ? QString::fromUtf8(sqlite3_errmsg(d->db))
                                                      : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(d->db);
