@@ -64,7 +64,7 @@ public:
     void row(std::initializer_list<Variant> values)
     {
         if (int(values.size()) != m_count)
-            throw Error(QStringLiteral("demo: wrong value count for %1").arg(m_stmt.sql()));
+            throw Error(QStringLiteral("demo: número de valores errado em %1").arg(m_stmt.sql()));
         m_stmt.reset();
         int i = 1;
         for (const Variant &v : values)
@@ -653,7 +653,7 @@ private:
 TableCounts generateDemo(Database &db, const DemoOptions &options)
 {
     if (options.scale < 1)
-        throw Error(QStringLiteral("The demo scale must be 1 or more"));
+        throw Error(QStringLiteral("A escala da demonstração deve ser 1 ou mais"));
     Generator(db, options).run();
     return tableCounts(db);
 }

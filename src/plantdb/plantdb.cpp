@@ -32,12 +32,12 @@ void initPlant(db::sqlite::Database &db, const PlantAccess &access)
 {
     // Validate before anything is written, so a refused access leaves no half plant.
     if (!isValidUserName(access.user))
-        throw Error(QStringLiteral("Invalid user name '%1': a letter, then letters, digits, _, $ or # (at most 30)")
+        throw Error(QStringLiteral("Nome de usuário inválido '%1': uma letra, depois letras, dígitos, _, $ ou # (no máximo 30)")
                         .arg(access.user));
     if (access.password.isEmpty())
-        throw Error(QStringLiteral("The password of user %1 is empty").arg(access.user.toUpper()));
+        throw Error(QStringLiteral("A senha do usuário %1 está vazia").arg(access.user.toUpper()));
     if (!isValidRolePassword(access.rolePassword))
-        throw Error(QStringLiteral("The role password (SenhaRole) must be letters and digits only"));
+        throw Error(QStringLiteral("A senha do papel (SenhaRole) deve conter apenas letras e dígitos"));
     db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     createSchema(db);
     createRole(db, QLatin1String(kModuleRole), access.rolePassword, access.cost);
@@ -47,7 +47,7 @@ void initPlant(db::sqlite::Database &db, const PlantAccess &access)
 void createPlantFile(const QString &path, const PlantAccess &access)
 {
     if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("The plant database '%1' already exists").arg(path));
+        throw Error(QStringLiteral("O banco de dados da planta '%1' já existe").arg(path));
     try {
         db::sqlite::Database db(path, db::sqlite::Database::Mode::Create);
         fastBuild(db);
@@ -61,7 +61,7 @@ void createPlantFile(const QString &path, const PlantAccess &access)
 TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, const DemoOptions &options)
 {
     if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("The plant database '%1' already exists").arg(path));
+        throw Error(QStringLiteral("O banco de dados da planta '%1' já existe").arg(path));
     try {
         db::sqlite::Database db(path, db::sqlite::Database::Mode::Create);
         fastBuild(db);

@@ -15,7 +15,7 @@ void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw Error(QStringLiteral("libsodium could not be initialised"));
+        throw Error(QStringLiteral("A libsodium não pôde ser iniciada"));
 }
 
 // Holds the UTF-8 bytes of a secret and wipes them when done.
@@ -43,7 +43,7 @@ QString hashPassword(const QString &password, HashCost cost)
         cost == HashCost::Interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
     const std::size_t mem = cost == HashCost::Interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
     if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw Error(QStringLiteral("Out of memory while hashing a password"));
+        throw Error(QStringLiteral("Memória insuficiente ao calcular o hash de uma senha"));
     return QString::fromLatin1(out);
 }
 
@@ -71,9 +71,9 @@ void createUser(db::sqlite::Database &db, const QString &name, const QString &pa
                 const std::optional<std::vector<qint64>> &companies)
 {
     if (!isValidUserName(name))
-        throw Error(QStringLiteral("Invalid user name '%1': a letter, then letters, digits, _, $ or # (at most 30)").arg(name));
+        throw Error(QStringLiteral("Nome de usuário inválido '%1': uma letra, depois letras, dígitos, _, $ ou # (no máximo 30)").arg(name));
     if (password.isEmpty())
-        throw Error(QStringLiteral("The password of user %1 is empty").arg(name.toUpper()));
+        throw Error(QStringLiteral("A senha do usuário %1 está vazia").arg(name.toUpper()));
     const QString user = name.toUpper();
     db::sqlite::Statement insert =
         db.prepare(QStringLiteral("INSERT INTO R20_USERS (USER_NAME, PASSWORD_HASH, ALL_COMPANIES) VALUES (?, ?, ?)"));
@@ -97,9 +97,9 @@ void createUser(db::sqlite::Database &db, const QString &name, const QString &pa
 void createRole(db::sqlite::Database &db, const QString &role, const QString &password, HashCost cost)
 {
     if (!isValidUserName(role))
-        throw Error(QStringLiteral("Invalid role name '%1'").arg(role));
+        throw Error(QStringLiteral("Nome de papel inválido '%1'").arg(role));
     if (!isValidRolePassword(password))
-        throw Error(QStringLiteral("The role password (SenhaRole) must be letters and digits only"));
+        throw Error(QStringLiteral("A senha do papel (SenhaRole) deve conter apenas letras e dígitos"));
     db::sqlite::Statement upsert = db.prepare(QStringLiteral(
         "INSERT INTO R20_ROLES (ROLE_NAME, PASSWORD_HASH) VALUES (?1, ?2) "
         "ON CONFLICT (ROLE_NAME) DO UPDATE SET PASSWORD_HASH = excluded.PASSWORD_HASH"));

@@ -49,8 +49,8 @@ TEST(R20Command, HelpAndUsageErrors)
         const char *inOutput;
     } cases[] = {
         {"top help", {QStringLiteral("--help")}, 0, "demo-db"},
-        {"no command", {}, 2, "Usage: r20 COMMAND"},
-        {"unknown command", {QStringLiteral("pdf-x")}, 2, "unknown command"},
+        {"no command", {}, 2, "Uso: r20 COMANDO"},
+        {"unknown command", {QStringLiteral("pdf-x")}, 2, "comando desconhecido"},
         {"init-db help", {QStringLiteral("init-db"), QStringLiteral("--help")}, 0, "--user"},
         {"demo-db help", {QStringLiteral("demo-db"), QStringLiteral("--help")}, 0, "--scale"},
         {"sql help", {QStringLiteral("sql"), QStringLiteral("--help")}, 0, "--server"},
@@ -65,7 +65,7 @@ TEST(R20Command, HelpAndUsageErrors)
         SCOPED_TRACE(c.name);
         const Result r = r20(c.args);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
-        EXPECT_TRUE((r.out + r.err).contains(QLatin1String(c.inOutput))) << (r.out + r.err).toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(QString::fromUtf8(c.inOutput))) << (r.out + r.err).toStdString();
     }
 }
 
@@ -94,7 +94,7 @@ TEST(R20Command, InitDbThenLoadAndQueryWithSql)
     // Read-only unless --write: the first statement fails and nothing is written.
     r = r20(sql, load);
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QLatin1String("statement 1"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("instrução 1"))) << r.err.toStdString();
     r = r20(sql + QStringList{QStringLiteral("--write")}, load);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
@@ -113,7 +113,7 @@ TEST(R20Command, InitDbThenLoadAndQueryWithSql)
     // Failures name the statement; later statements do not run.
     r = r20(sql, QStringLiteral("select 1 from dual;\nselect * from vando_pec.empresa;\nselect 2 from dual;\n"));
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QLatin1String("statement 2 (line 2)"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("instrução 2 (linha 2)"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String("ORA-00942"))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QLatin1String("\n2\n")));
 

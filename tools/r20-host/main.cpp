@@ -26,14 +26,14 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: r20-host [--module LIB] (--connection FILE | --server SERVER --user USER [--company N])\n"
+    std::cerr << "uso: r20-host [--module LIB] (--connection FILE | --server SERVER --user USER [--company N])\n"
                  "                [--non-modal] [--close-after MS]\n"
-                 "  --connection FILE  the connection text as the host hands it (Windows-1252 lines NAME=VALUE)\n"
-                 "  --server/--user    build it (SERVER: a plant file, odbc:<connection string> or an Oracle\n"
-                 "                     service name); the password comes from R20_PASSWORD or is asked for\n"
-                 "  --company N        DEFAULT COMPANY of a built text and the company given to SetEmpresa\n"
-                 "  --non-modal        open the report window non-modally and run until it closes\n"
-                 "  --close-after MS   close the module's windows after MS milliseconds (unattended runs)\n";
+                 "  --connection FILE  o texto de conexão como o hospedeiro o entrega (linhas NOME=VALOR em Windows-1252)\n"
+                 "  --server/--user    monta o texto (SERVER: um arquivo de planta, odbc:<cadeia de conexão> ou um nome\n"
+                 "                     de serviço do Oracle); a senha vem de R20_PASSWORD ou é pedida\n"
+                 "  --company N        DEFAULT COMPANY do texto montado e a empresa passada a SetEmpresa\n"
+                 "  --non-modal        abre a janela do relatório sem ser modal e roda até ela fechar\n"
+                 "  --close-after MS   fecha as janelas do módulo após MS milissegundos (execuções sem usuário)\n";
 }
 
 std::string askPassword()
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
             usage();
             return 0;
         } else {
-            std::cerr << "r20-host: unknown argument " << arg << "\n";
+            std::cerr << "r20-host: argumento desconhecido " << arg << "\n";
             usage();
             return 2;
         }
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     if (!connectionFile.empty()) {
         std::ifstream in(connectionFile, std::ios::binary);
         if (!in) {
-            std::cerr << "r20-host: cannot read " << connectionFile << "\n";
+            std::cerr << "r20-host: não foi possível ler " << connectionFile << "\n";
             return 1;
         }
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -167,7 +167,7 @@ int main(int argc, char **argv)
 
     void *library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        std::cerr << "r20-host: cannot load " << modulePath << ": " << dlerror() << "\n";
+        std::cerr << "r20-host: não foi possível carregar " << modulePath << ": " << dlerror() << "\n";
         return 1;
     }
     const auto dbSync = reinterpret_cast<DBSyncXE_fn>(dlsym(library, "DBSyncXE"));
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         dlsym(library, "Ex_F_RRastreabilidadeSinteseDesossaV6"));
     const auto libExit = reinterpret_cast<LibExit_fn>(dlsym(library, "LibExit"));
     if (!dbSync || !setEmpresa || !report || !libExit) {
-        std::cerr << "r20-host: " << modulePath << " lacks one of the four exports\n";
+        std::cerr << "r20-host: " << modulePath << " não tem uma das quatro exportações\n";
         return 1;
     }
 

@@ -53,12 +53,12 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(command.summary));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
     parser.addOption(help);
     command.declare(parser);
     if (!parser.parse(args)) {
         streams.err << "r20 " << command.name << ": " << parser.errorText() << "\n"
-                    << "Try 'r20 " << command.name << " --help'.\n";
+                    << "Veja 'r20 " << command.name << " --help'.\n";
         return Usage;
     }
     if (parser.isSet(help)) {
@@ -86,15 +86,15 @@ QString userPassword(const QString &user, bool confirm)
         session::registerSecret(password);
         return password;
     }
-    const auto first = promptHidden(QStringLiteral("Password for %1: ").arg(user.toUpper()));
+    const auto first = promptHidden(QStringLiteral("Senha de %1: ").arg(user.toUpper()));
     if (!first)
-        throw UsageError(QStringLiteral("no password: set R20_PASSWORD or run on a terminal"));
+        throw UsageError(QStringLiteral("sem senha: defina R20_PASSWORD ou rode num terminal"));
     if (first->isEmpty())
-        throw UsageError(QStringLiteral("the password is empty"));
+        throw UsageError(QStringLiteral("a senha está vazia"));
     if (confirm) {
-        const auto again = promptHidden(QStringLiteral("Password for %1 (again): ").arg(user.toUpper()));
+        const auto again = promptHidden(QStringLiteral("Senha de %1 (de novo): ").arg(user.toUpper()));
         if (!again || *again != *first)
-            throw UsageError(QStringLiteral("the passwords differ"));
+            throw UsageError(QStringLiteral("as senhas não conferem"));
     }
     session::registerSecret(*first);
     return *first;
@@ -114,7 +114,7 @@ qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint
     bool ok = false;
     const qint64 value = parser.value(name).toLongLong(&ok);
     if (!ok || value < min)
-        throw UsageError(QStringLiteral("--%1 must be a whole number of at least %2").arg(name).arg(min));
+        throw UsageError(QStringLiteral("--%1 deve ser um número inteiro de no mínimo %2").arg(name).arg(min));
     return value;
 }
 

@@ -55,8 +55,8 @@ QString senhaRole();
 
 // Help text of --server: the forms of SERVER NAME.
 inline const QString kServerHelp = QStringLiteral(
-    "The database: a plant file path (optionally prefixed sqlite:), odbc:<ODBC connection string>, "
-    "or an Oracle net service name or connect descriptor (through the driver named by R20_ODBC_DRIVER).");
+    "O banco de dados: o caminho de um arquivo de planta (com ou sem o prefixo sqlite:), odbc:<cadeia de conexão ODBC>, "
+    "ou um nome de serviço ou descritor de conexão do Oracle (pelo driver indicado em R20_ODBC_DRIVER).");
 
 // Parses a whole number option; throws UsageError naming the option.
 qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 min);

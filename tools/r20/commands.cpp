@@ -26,10 +26,10 @@ const QString kUser = QStringLiteral("user");
 
 void declarePlantOptions(QCommandLineParser &parser)
 {
-    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The plant database file to create."));
-    parser.addOption({kUser, QStringLiteral("The database user to create (its password: R20_PASSWORD or a prompt)."),
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("O arquivo do banco de dados da planta a criar."));
+    parser.addOption({kUser, QStringLiteral("O usuário do banco a criar (a senha: R20_PASSWORD ou digitada)."),
                       QStringLiteral("NAME")});
-    QCommandLineOption weak(QStringLiteral("weak-hash-for-tests"), QStringLiteral("Cheap password hashes (tests only)."));
+    QCommandLineOption weak(QStringLiteral("weak-hash-for-tests"), QStringLiteral("Hashes de senha baratos (só para testes)."));
     weak.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(weak);
 }
@@ -38,15 +38,15 @@ plantdb::PlantAccess plantAccess(const QCommandLineParser &parser, QString *path
 {
     const QStringList args = parser.positionalArguments();
     if (args.size() != 1)
-        throw UsageError(QStringLiteral("expected one PATH"));
+        throw UsageError(QStringLiteral("informe um PATH"));
     if (!parser.isSet(kUser))
-        throw UsageError(QStringLiteral("--user is required"));
+        throw UsageError(QStringLiteral("--user é obrigatório"));
     *path = args.first();
     const QString user = parser.value(kUser);
     if (!plantdb::isValidUserName(user))
-        throw UsageError(QStringLiteral("invalid user name '%1'").arg(user));
+        throw UsageError(QStringLiteral("nome de usuário inválido '%1'").arg(user));
     if (QFileInfo::exists(*path))
-        throw Error(QStringLiteral("'%1' already exists; a plant is never overwritten").arg(*path));
+        throw Error(QStringLiteral("'%1' já existe; uma planta nunca é sobrescrita").arg(*path));
     plantdb::PlantAccess access;
     access.user = user;
     access.rolePassword = senhaRole();
@@ -61,7 +61,7 @@ int initDb(const QCommandLineParser &parser, Streams &streams)
     QString path;
     const plantdb::PlantAccess access = plantAccess(parser, &path);
     plantdb::createPlantFile(path, access);
-    streams.out << "Created the empty plant " << path << " for user " << access.user.toUpper() << "\n";
+    streams.out << "Criada a planta vazia " << path << " para o usuário " << access.user.toUpper() << "\n";
     return Success;
 }
 
@@ -72,17 +72,17 @@ int demoDb(const QCommandLineParser &parser, Streams &streams)
     options.seed = quint64(integerOption(parser, QStringLiteral("seed"), 0));
     options.scale = int(integerOption(parser, QStringLiteral("scale"), 1));
     if (options.scale > 1000)
-        throw UsageError(QStringLiteral("--scale must be at most 1000"));
+        throw UsageError(QStringLiteral("--scale deve ser no máximo 1000"));
     if (parser.isSet(QStringLiteral("last-day"))) {
         options.lastDay = QDate::fromString(parser.value(QStringLiteral("last-day")), QStringLiteral("yyyy-MM-dd"));
         if (!options.lastDay.isValid())
-            throw UsageError(QStringLiteral("--last-day must be a date yyyy-mm-dd"));
+            throw UsageError(QStringLiteral("--last-day deve ser uma data aaaa-mm-dd"));
     }
     const plantdb::PlantAccess access = plantAccess(parser, &path);
     QElapsedTimer timer;
     timer.start();
     const plantdb::TableCounts counts = plantdb::createDemoPlantFile(path, access, options);
-    streams.out << "Created the demo plant " << path << " for user " << access.user.toUpper() << " in "
+    streams.out << "Criada a planta de demonstração " << path << " para o usuário " << access.user.toUpper() << " em "
                 << QString::number(double(timer.elapsed()) / 1000.0, 'f', 1) << " s\n";
     for (const auto &[table, rows] : counts)
         streams.out << table << "\t" << rows << "\n";
@@ -93,16 +93,16 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
 {
     const QStringList args = parser.positionalArguments();
     if (args.size() > 1)
-        throw UsageError(QStringLiteral("expected at most one FILE"));
+        throw UsageError(QStringLiteral("informe no máximo um FILE"));
     if (!parser.isSet(QStringLiteral("server")) || !parser.isSet(kUser))
-        throw UsageError(QStringLiteral("--server and --user are required"));
+        throw UsageError(QStringLiteral("--server e --user são obrigatórios"));
     const QString server = parser.value(QStringLiteral("server"));
     const bool plain = parser.isSet(QStringLiteral("plain"));
     const bool write = parser.isSet(QStringLiteral("write"));
     if (write && db::backendKindOf(server) != db::BackendKind::Plant)
-        throw UsageError(QStringLiteral("--write opens a plant file; '%1' is not one").arg(server));
+        throw UsageError(QStringLiteral("--write abre um arquivo de planta; '%1' não é um").arg(server));
     if (plain && parser.isSet(QStringLiteral("company")))
-        throw UsageError(QStringLiteral("--company needs the session setup, which --plain leaves out"));
+        throw UsageError(QStringLiteral("--company precisa da preparação da sessão, que --plain deixa de fora"));
     const qint64 company = parser.isSet(QStringLiteral("company")) ? integerOption(parser, QStringLiteral("company"), 0) : 0;
 
     QString script;
@@ -110,11 +110,11 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
     QFile input;
     if (file == QLatin1String("-")) {
         if (!input.open(stdin, QIODevice::ReadOnly))
-            throw Error(QStringLiteral("cannot read the standard input"));
+            throw Error(QStringLiteral("não foi possível ler a entrada padrão"));
     } else {
         input.setFileName(file);
         if (!input.open(QIODevice::ReadOnly))
-            throw UsageError(QStringLiteral("cannot read '%1': %2").arg(file, input.errorString()));
+            throw UsageError(QStringLiteral("não foi possível ler '%1': %2").arg(file, input.errorString()));
     }
     script = QString::fromUtf8(input.readAll());
     if (!plain)
@@ -150,7 +150,7 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
             rows = query.open();
         } catch (const Error &e) {
             streams.out.flush();
-            streams.err << "r20 sql: statement " << (n + 1) << " (line " << statements[n].line << "): " << e.message() << "\n";
+            streams.err << "r20 sql: instrução " << (n + 1) << " (linha " << statements[n].line << "): " << e.message() << "\n";
             result = Failure;
             break;
         }
@@ -183,35 +183,35 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> all = {
-        {"init-db", "Creates an empty plant database with its session objects and one user.",
+        {"init-db", "Cria um banco de dados de planta vazio, com os objetos de sessão e um usuário.",
          declarePlantOptions, initDb},
-        {"demo-db", "Creates the demo plant database (deterministic by seed) with one user.",
+        {"demo-db", "Cria o banco de dados da planta de demonstração (determinado pela semente) com um usuário.",
          [](QCommandLineParser &parser) {
              declarePlantOptions(parser);
-             parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the generator (default 1)."),
+             parser.addOption({QStringLiteral("seed"), QStringLiteral("Semente do gerador (padrão 1)."),
                                QStringLiteral("N"), QStringLiteral("1")});
              parser.addOption({QStringLiteral("scale"),
-                               QStringLiteral("Size: N times the default plant's days of production (default 1)."),
+                               QStringLiteral("Tamanho: N vezes os dias de produção da planta padrão (padrão 1)."),
                                QStringLiteral("N"), QStringLiteral("1")});
              parser.addOption({QStringLiteral("last-day"),
-                               QStringLiteral("Last production day, yyyy-mm-dd (default today)."), QStringLiteral("DATE")});
+                               QStringLiteral("Último dia de produção, aaaa-mm-dd (padrão hoje)."), QStringLiteral("DATE")});
          },
          demoDb},
-        {"sql", "Runs statements on a plant through the module's connection and session setup: Oracle SQL, "
-                "translated for a plant file, sent as written through ODBC.",
+        {"sql", "Executa instruções numa planta pela conexão e preparação de sessão do módulo: SQL do Oracle, "
+                "traduzido para um arquivo de planta, enviado como escrito pelo ODBC.",
          [](QCommandLineParser &parser) {
              parser.addPositionalArgument(QStringLiteral("FILE"),
-                                          QStringLiteral("Script to run; '-' or nothing reads the standard input."),
+                                          QStringLiteral("Script a executar; '-' ou nada lê a entrada padrão."),
                                           QStringLiteral("[FILE|-]"));
              parser.addOption({QStringLiteral("server"), kServerHelp, QStringLiteral("SERVER")});
-             parser.addOption({kUser, QStringLiteral("Database user (password: R20_PASSWORD or a prompt)."),
+             parser.addOption({kUser, QStringLiteral("Usuário do banco (senha: R20_PASSWORD ou digitada)."),
                                QStringLiteral("NAME")});
-             parser.addOption({QStringLiteral("company"), QStringLiteral("The session's company (default 0)."),
+             parser.addOption({QStringLiteral("company"), QStringLiteral("A empresa da sessão (padrão 0)."),
                                QStringLiteral("N")});
-             parser.addOption({QStringLiteral("write"), QStringLiteral("Open the plant file for writing (loading data).")});
+             parser.addOption({QStringLiteral("write"), QStringLiteral("Abre o arquivo da planta para gravação (carga de dados).")});
              parser.addOption({QStringLiteral("plain"),
-                               QStringLiteral("Connect without the session setup (role, NLS, company), e.g. to try an "
-                                              "ODBC data source that is not the plant's Oracle.")});
+                               QStringLiteral("Conecta sem a preparação da sessão (papel, NLS, empresa), p. ex. para testar uma "
+                                              "fonte de dados ODBC que não é o Oracle da planta.")});
          },
          runSql},
         pdfCommand(),

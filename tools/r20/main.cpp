@@ -18,10 +18,10 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     const auto &commands = r20::cli::commands();
     auto usage = [&](QTextStream &to) {
-        to << "Usage: r20 COMMAND [options]\n\nCommands:\n";
+        to << "Uso: r20 COMANDO [opções]\n\nComandos:\n";
         for (const auto &c : commands)
             to << "  " << QString::fromLatin1(c.name).leftJustified(10) << QString::fromUtf8(c.summary) << "\n";
-        to << "\n'r20 COMMAND --help' describes a command.\n";
+        to << "\n'r20 COMANDO --help' descreve um comando.\n";
     };
     if (args.size() < 2) {
         usage(err);
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     for (const auto &c : commands)
         if (name == QLatin1String(c.name))
             return r20::cli::runCommand(c, args.mid(1), streams);
-    err << "r20: unknown command '" << name << "'\n";
+    err << "r20: comando desconhecido '" << name << "'\n";
     usage(err);
     return r20::cli::Usage;
 }

@@ -37,32 +37,32 @@ const QString kOut = QStringLiteral("out");
 void declare(QCommandLineParser &p)
 {
     p.addOption({kServer, kServerHelp, QStringLiteral("SERVER")});
-    p.addOption({kUser, QStringLiteral("Database user (password: R20_PASSWORD or a prompt)."), QStringLiteral("NAME")});
-    p.addOption({kCompany, QStringLiteral("The session's company (default 0)."), QStringLiteral("N")});
-    p.addOption({kLine, QStringLiteral("Production line id (default 0, all lines)."), QStringLiteral("ID")});
-    p.addOption({kFrom, QStringLiteral("First production date (default the server's date)."), QStringLiteral("DD/MM/YYYY")});
-    p.addOption({kTo, QStringLiteral("Last production date (default the server's date)."), QStringLiteral("DD/MM/YYYY")});
-    p.addOption({kNoProductionDates, QStringLiteral("Do not filter by production date.")});
-    p.addOption({kSlaughterFrom, QStringLiteral("First slaughter date; with --slaughter-to turns the slaughter filter on."),
+    p.addOption({kUser, QStringLiteral("Usuário do banco (senha: R20_PASSWORD ou digitada)."), QStringLiteral("NAME")});
+    p.addOption({kCompany, QStringLiteral("A empresa da sessão (padrão 0)."), QStringLiteral("N")});
+    p.addOption({kLine, QStringLiteral("Código da linha de produção (padrão 0, todas as linhas)."), QStringLiteral("ID")});
+    p.addOption({kFrom, QStringLiteral("Primeira data de produção (padrão: a data do servidor)."), QStringLiteral("DD/MM/YYYY")});
+    p.addOption({kTo, QStringLiteral("Última data de produção (padrão: a data do servidor)."), QStringLiteral("DD/MM/YYYY")});
+    p.addOption({kNoProductionDates, QStringLiteral("Não filtra pela data de produção.")});
+    p.addOption({kSlaughterFrom, QStringLiteral("Primeira data de abate; com --slaughter-to liga o filtro de abate."),
                  QStringLiteral("DD/MM/YYYY")});
-    p.addOption({kSlaughterTo, QStringLiteral("Last slaughter date."), QStringLiteral("DD/MM/YYYY")});
-    p.addOption({kCuts, QStringLiteral("Cut types: a list of traseiro,ponta,dianteiro, or none (default all three)."),
+    p.addOption({kSlaughterTo, QStringLiteral("Última data de abate."), QStringLiteral("DD/MM/YYYY")});
+    p.addOption({kCuts, QStringLiteral("Tipos de peça: uma lista de traseiro,ponta,dianteiro, ou none (padrão os três)."),
                  QStringLiteral("LIST")});
-    p.addOption({kOrders, QStringLiteral("Production orders to report, N,N,... (default: found by the filters)."),
+    p.addOption({kOrders, QStringLiteral("Ordens de produção do relatório, N,N,... (padrão: as que os filtros encontram)."),
                  QStringLiteral("LIST")});
-    p.addOption({kDestinations, QStringLiteral("Destination codes (siglas), SIGLA,..."), QStringLiteral("LIST")});
-    p.addOption({kProduct, QStringLiteral("Product code (default all products)."), QStringLiteral("N")});
-    p.addOption({kGroupEntries, QStringLiteral("Group the entries by cut type and habilitação.")});
-    p.addOption({kNoSignatures, QStringLiteral("Leave out the signature lines.")});
-    p.addOption({kUsLots, QStringLiteral("Break the products by US separation lot.")});
-    p.addOption({kOut, QStringLiteral("The PDF file to write."), QStringLiteral("FILE.pdf")});
+    p.addOption({kDestinations, QStringLiteral("Siglas dos destinos, SIGLA,..."), QStringLiteral("LIST")});
+    p.addOption({kProduct, QStringLiteral("Código do produto (padrão todos os produtos)."), QStringLiteral("N")});
+    p.addOption({kGroupEntries, QStringLiteral("Agrupa as entradas por tipo de peça e habilitação.")});
+    p.addOption({kNoSignatures, QStringLiteral("Omite as linhas de assinatura.")});
+    p.addOption({kUsLots, QStringLiteral("Quebra os produtos por lote de separação EUA.")});
+    p.addOption({kOut, QStringLiteral("O arquivo PDF a gravar."), QStringLiteral("FILE.pdf")});
 }
 
 QDate dateOption(const QCommandLineParser &p, const QString &name)
 {
     const auto date = FormatSettings::current().parseDate(p.value(name));
     if (!date || !date->isValid())
-        throw UsageError(QStringLiteral("--%1: '%2' is not a date (DD/MM/YYYY)").arg(name, p.value(name)));
+        throw UsageError(QStringLiteral("--%1: '%2' não é uma data (DD/MM/AAAA)").arg(name, p.value(name)));
     return *date;
 }
 
@@ -72,20 +72,20 @@ QString memoFromList(const QString &list) { return list.split(QLatin1Char(',')).
 int runPdf(const QCommandLineParser &p, Streams &streams)
 {
     if (!p.isSet(kServer))
-        throw UsageError(QStringLiteral("--server is required"));
+        throw UsageError(QStringLiteral("--server é obrigatório"));
     if (!p.isSet(kUser))
-        throw UsageError(QStringLiteral("--user is required"));
+        throw UsageError(QStringLiteral("--user é obrigatório"));
     if (!p.isSet(kOut) || p.value(kOut).isEmpty())
-        throw UsageError(QStringLiteral("--out is required"));
+        throw UsageError(QStringLiteral("--out é obrigatório"));
     if (!p.positionalArguments().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+        throw UsageError(QStringLiteral("argumento inesperado '%1'").arg(p.positionalArguments().first()));
     const qint64 company = p.isSet(kCompany) ? integerOption(p, kCompany, 0) : 0;
 
     report::FilterChoices c;
     c.linhaProducao = double(p.isSet(kLine) ? integerOption(p, kLine, 0) : 0);
     c.filtrarDataProducao = !p.isSet(kNoProductionDates);
     if (p.isSet(kSlaughterFrom) != p.isSet(kSlaughterTo))
-        throw UsageError(QStringLiteral("--slaughter-from and --slaughter-to go together"));
+        throw UsageError(QStringLiteral("--slaughter-from e --slaughter-to vão juntos"));
     c.filtrarDataAbate = p.isSet(kSlaughterFrom);
     if (p.isSet(kCuts)) {
         const QString cuts = p.value(kCuts).trimmed().toLower();
@@ -99,7 +99,7 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
                 else if (cut == QLatin1String("dianteiro"))
                     c.dianteiro = true;
                 else
-                    throw UsageError(QStringLiteral("--cuts: unknown cut type '%1' (traseiro, ponta, dianteiro or none)").arg(cut));
+                    throw UsageError(QStringLiteral("--cuts: tipo de peça desconhecido '%1' (traseiro, ponta, dianteiro ou none)").arg(cut));
             }
         }
     }
@@ -115,7 +115,7 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
         bool ok = false;
         c.produto = double(p.value(kProduct).toLongLong(&ok));
         if (!ok)
-            throw UsageError(QStringLiteral("--product: '%1' is not a whole number").arg(p.value(kProduct)));
+            throw UsageError(QStringLiteral("--product: '%1' não é um número inteiro").arg(p.value(kProduct)));
         c.produtoTexto = QString::number(qint64(c.produto));
     }
     c.totalizarPorHabilitacao = p.isSet(kGroupEntries);
@@ -168,7 +168,7 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
         }
     }
     if (!found)
-        throw UsageError(QStringLiteral("--line: %1 is not an active production line").arg(qint64(c.linhaProducao)));
+        throw UsageError(QStringLiteral("--line: %1 não é uma linha de produção ativa").arg(qint64(c.linhaProducao)));
 
     // The window's product check, with its message.
     const auto descricao = report.descricaoProduto(c.produto);
@@ -190,7 +190,7 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
 
 Command pdfCommand()
 {
-    return {"pdf", "Writes the R20 report to a PDF file, with every filter of the report window.", declare, runPdf};
+    return {"pdf", "Grava o relatório R20 num arquivo PDF, com todos os filtros da janela do relatório.", declare, runPdf};
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
