@@ -113,7 +113,7 @@ TEST_F(ReportLogicTest, InsereOrdemProducaoFillsListOneOnceEachAndStopsAtABadLin
         } catch (const Error &e) {
             erro = e.message();
         }
-        EXPECT_EQ(erro, QString::fromLatin1(c.erro ? c.erro : "")) << "memo '" << c.memo << "'";
+        EXPECT_EQ(erro, QString::fromUtf8(c.erro ? c.erro : "")) << "memo '" << c.memo << "'";
         EXPECT_EQ(lista(1), c.lista) << "memo '" << c.memo << "'";
     }
 }
