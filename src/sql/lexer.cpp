@@ -15,7 +15,7 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 [[noreturn]] void fail(const QString &what, int pos)
 {
-    throw SqlTranslateError(QStringLiteral("%1 at position %2").arg(what).arg(pos), pos);
+    throw SqlTranslateError(QStringLiteral("%1 na posição %2").arg(what).arg(pos), pos);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ std::vector<Token> tokenize(const QString &sql)
             const int start = i;
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0)
-                fail(QStringLiteral("Unterminated comment"), start);
+                fail(QStringLiteral("Comentário não terminado"), start);
             i = int(end) + 2;
             continue;
         }
@@ -54,7 +54,7 @@ std::vector<Token> tokenize(const QString &sql)
             ++i;
             for (;;) {
                 if (i >= n)
-                    fail(QStringLiteral("Unterminated string literal"), start);
+                    fail(QStringLiteral("Texto literal não terminado"), start);
                 if (sql[i] == QLatin1Char('\'')) {
                     if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
                         text += QLatin1Char('\'');
@@ -74,7 +74,7 @@ std::vector<Token> tokenize(const QString &sql)
             ++i;
             for (;;) {
                 if (i >= n)
-                    fail(QStringLiteral("Unterminated quoted identifier"), start);
+                    fail(QStringLiteral("Identificador entre aspas não terminado"), start);
                 if (sql[i] == QLatin1Char('"')) {
                     // A doubled quote stands for one, as the lookups write a name holding a quote.
                     if (i + 1 < n && sql[i + 1] == QLatin1Char('"')) {
@@ -88,7 +88,7 @@ std::vector<Token> tokenize(const QString &sql)
                 text += sql[i++];
             }
             if (text.isEmpty())
-                fail(QStringLiteral("Empty quoted identifier"), start);
+                fail(QStringLiteral("Identificador entre aspas vazio"), start);
             push(Token::Kind::QuotedIdentifier, text, start);
             continue;
         }
@@ -127,7 +127,7 @@ std::vector<Token> tokenize(const QString &sql)
                 push(Token::Kind::Bind, sql.mid(start + 1, i - start - 1).toUpper(), start);
                 continue;
             }
-            fail(QStringLiteral("Bind variable without a name"), start);
+            fail(QStringLiteral("Variável de ligação sem nome"), start);
         }
         // Symbols, longest first.
         static const char *const symbols[] = {"||", "<>", "!=", "^=", "<=", ">=", "(", ")", ",", ".", ";",
@@ -143,7 +143,7 @@ std::vector<Token> tokenize(const QString &sql)
             }
         }
         if (!matched)
-            fail(QStringLiteral("Unexpected character '%1'").arg(c), start);
+            fail(QStringLiteral("Caractere inesperado '%1'").arg(c), start);
     }
     out.push_back(Token{Token::Kind::End, QString(), n, 0});
     return out;

@@ -223,7 +223,7 @@ std::optional<NumberFormat> parseNumberFormat(const QString &format, QString *er
         if (c == QLatin1Char('.')) {
             if (f.hasPoint) {
                 if (error)
-                    *error = QStringLiteral("two decimal points in number format '%1'").arg(format);
+                    *error = QStringLiteral("dois pontos decimais no formato numérico '%1'").arg(format);
                 return std::nullopt;
             }
             f.hasPoint = true;
@@ -233,13 +233,13 @@ std::optional<NumberFormat> parseNumberFormat(const QString &format, QString *er
             f.integerPart += c;
         } else {
             if (error)
-                *error = QStringLiteral("number format element '%1' in '%2' is not supported").arg(c).arg(format);
+                *error = QStringLiteral("o elemento '%1' do formato numérico '%2' não é suportado").arg(c).arg(format);
             return std::nullopt;
         }
     }
     if (f.integerPart.isEmpty() && f.decimalPart.isEmpty()) {
         if (error)
-            *error = QStringLiteral("number format '%1' has no digit").arg(format);
+            *error = QStringLiteral("o formato numérico '%1' não tem dígito").arg(format);
         return std::nullopt;
     }
     return f;
@@ -345,7 +345,7 @@ std::optional<std::vector<DateElement>> parseDateFormat(const QString &format, Q
             const qsizetype close = up.indexOf(QLatin1Char('"'), i + 1);
             if (close < 0) {
                 if (error)
-                    *error = QStringLiteral("unterminated text in date format '%1'").arg(format);
+                    *error = QStringLiteral("texto não terminado no formato de data '%1'").arg(format);
                 return std::nullopt;
             }
             out.push_back({K::Literal, format.mid(i + 1, close - i - 1)});
@@ -358,7 +358,7 @@ std::optional<std::vector<DateElement>> parseDateFormat(const QString &format, Q
             while (j < n && up[j].isLetterOrNumber())
                 ++j;
             if (error)
-                *error = QStringLiteral("date format element '%1' in '%2' is not supported")
+                *error = QStringLiteral("o elemento '%1' do formato de data '%2' não é suportado")
                              .arg(format.mid(i, std::max(1, j - i)), format);
             return std::nullopt;
         }

@@ -87,15 +87,15 @@ private:
                 ++col;
             }
         }
-        throw SqlTranslateError(QStringLiteral("%1 at position %2 (line %3, column %4)").arg(what).arg(pos).arg(line).arg(col), pos);
+        throw SqlTranslateError(QStringLiteral("%1 na posição %2 (linha %3, coluna %4)").arg(what).arg(pos).arg(line).arg(col), pos);
     }
     [[noreturn]] void unexpected(const QString &expected) const
     {
         const Token &t = peek();
-        const QString found = t.kind == Token::Kind::End ? QStringLiteral("end of statement")
-                              : t.kind == Token::Kind::String ? QStringLiteral("a string")
+        const QString found = t.kind == Token::Kind::End ? QStringLiteral("o fim da instrução")
+                              : t.kind == Token::Kind::String ? QStringLiteral("um texto")
                               : QStringLiteral("'%1'").arg(t.text);
-        fail(QStringLiteral("Expected %1 but found %2").arg(expected, found), t.position);
+        fail(QStringLiteral("Esperado %1, mas encontrado %2").arg(expected, found), t.position);
     }
     void expectKeyword(QStringView k)
     {
@@ -111,14 +111,14 @@ private:
     {
         // Deep nesting is no query of ours; refuse it before the stack does.
         if (++m_depth > 200)
-            fail(QStringLiteral("Statement nested too deeply"), peek().position);
+            fail(QStringLiteral("Instrução aninhada fundo demais"), peek().position);
     }
     void leave() { --m_depth; }
     // Operator chains are built by loops but walked recursively later; keep them bounded too.
     void chained(int &length)
     {
         if (++length > 2000)
-            fail(QStringLiteral("Expression too long"), peek().position);
+            fail(QStringLiteral("Expressão longa demais"), peek().position);
     }
 
     bool isName(const Token &t) const
@@ -197,14 +197,14 @@ void Parser::rejectUnsupportedKeyword()
     if (t.kind == Token::Kind::Identifier && unsupported.contains(t.text)) {
         QString what = t.text;
         if (what == QLatin1String("CONNECT") || what == QLatin1String("START"))
-            what = QStringLiteral("hierarchical query (CONNECT BY / START WITH)");
+            what = QStringLiteral("consulta hierárquica (CONNECT BY / START WITH)");
         else if (QStringList{QStringLiteral("JOIN"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("FULL"),
                              QStringLiteral("INNER"), QStringLiteral("CROSS"), QStringLiteral("NATURAL")}
                      .contains(what))
-            what = QStringLiteral("ANSI join syntax (%1); write joins in WHERE with (+)").arg(what);
+            what = QStringLiteral("sintaxe de junção ANSI (%1); escreva as junções no WHERE com (+)").arg(what);
         else
-            what = QStringLiteral("clause %1").arg(what);
-        fail(QStringLiteral("Unsupported construct: %1").arg(what), t.position);
+            what = QStringLiteral("cláusula %1").arg(what);
+        fail(QStringLiteral("Construção não suportada: %1").arg(what), t.position);
     }
 }
 
@@ -227,10 +227,10 @@ Statement Parser::statement()
     if (t.isKeyword(u"BEGIN"))
         return block();
     if (t.kind == Token::Kind::End)
-        fail(QStringLiteral("Empty statement"), t.position);
+        fail(QStringLiteral("Instrução vazia"), t.position);
     if (t.kind == Token::Kind::Identifier)
-        fail(QStringLiteral("Unsupported statement: %1").arg(t.text), t.position);
-    unexpected(QStringLiteral("a statement"));
+        fail(QStringLiteral("Instrução não suportada: %1").arg(t.text), t.position);
+    unexpected(QStringLiteral("uma instrução"));
 }
 
 void Parser::endOfStatement()
@@ -238,8 +238,8 @@ void Parser::endOfStatement()
     if (peek().kind != Token::Kind::End) {
         rejectUnsupportedKeyword();
         if (atSymbol(u";"))
-            fail(QStringLiteral("Unsupported construct: ';' after an SQL statement (ORA-00911)"), peek().position);
-        unexpected(QStringLiteral("end of statement"));
+            fail(QStringLiteral("Construção não suportada: ';' depois de uma instrução SQL (ORA-00911)"), peek().position);
+        unexpected(QStringLiteral("o fim da instrução"));
     }
 }
 
@@ -269,7 +269,7 @@ std::unique_ptr<Query> Parser::query()
     }
     if (atKeyword(u"ORDER")) {
         if (!q->orderBy.empty())
-            fail(QStringLiteral("Unexpected second ORDER BY"), peek().position);
+            fail(QStringLiteral("Segundo ORDER BY inesperado"), peek().position);
         q->orderBy = orderBy();
     }
     rejectUnsupportedKeyword();
@@ -307,23 +307,23 @@ std::unique_ptr<SelectBlock> Parser::selectBlock()
             ++m_pos;
             item.star = true;
         } else if (isName(peek()) && atSymbol(u".", 1) && atSymbol(u"*", 2)) {
-            item.starQualifier.push_back(name(QStringLiteral("a name")));
+            item.starQualifier.push_back(name(QStringLiteral("um nome")));
             m_pos += 2;
             item.star = true;
         } else if (isName(peek()) && atSymbol(u".", 1) && isName(peek(2)) && atSymbol(u".", 3) && atSymbol(u"*", 4)) {
-            item.starQualifier.push_back(name(QStringLiteral("a name")));
+            item.starQualifier.push_back(name(QStringLiteral("um nome")));
             ++m_pos;
-            item.starQualifier.push_back(name(QStringLiteral("a name")));
+            item.starQualifier.push_back(name(QStringLiteral("um nome")));
             m_pos += 2;
             item.star = true;
         } else {
             item.expr = expr();
             item.text = m_sql.mid(item.position, item.expr->end - item.position);
             if (acceptKeyword(u"AS")) {
-                item.alias = name(QStringLiteral("an alias"));
+                item.alias = name(QStringLiteral("um apelido"));
                 item.hasAlias = true;
             } else if (isName(peek())) {
-                item.alias = name(QStringLiteral("an alias"));
+                item.alias = name(QStringLiteral("um apelido"));
                 item.hasAlias = true;
             }
         }
@@ -331,7 +331,7 @@ std::unique_ptr<SelectBlock> Parser::selectBlock()
     } while (acceptSymbol(u","));
     rejectUnsupportedKeyword();
     if (atKeyword(u"INTO"))
-        fail(QStringLiteral("Unsupported construct: SELECT INTO"), peek().position);
+        fail(QStringLiteral("Construção não suportada: SELECT INTO"), peek().position);
     expectKeyword(u"FROM");
     fromList(*b);
     rejectUnsupportedKeyword();
@@ -360,21 +360,21 @@ void Parser::fromList(SelectBlock &b)
         if (atSymbol(u"(")) {
             ++m_pos;
             if (!atKeyword(u"SELECT") && !atSymbol(u"("))
-                fail(QStringLiteral("Unsupported construct: parenthesised join in FROM"), peek().position);
+                fail(QStringLiteral("Construção não suportada: junção entre parênteses no FROM"), peek().position);
             item.subquery = query();
             expectSymbol(u")");
         } else {
             item.table = dottedName(QStringLiteral("a table name"));
             if (item.table.size() > 2)
-                fail(QStringLiteral("Unsupported construct: table name with more than two parts"), item.position);
+                fail(QStringLiteral("Construção não suportada: nome de tabela com mais de duas partes"), item.position);
             if (atSymbol(u"@"))
-                fail(QStringLiteral("Unsupported construct: database link"), peek().position);
+                fail(QStringLiteral("Construção não suportada: link de banco de dados"), peek().position);
         }
         if (atKeyword(u"AS"))
-            fail(QStringLiteral("Unsupported construct: AS before a table alias (ORA-00933)"), peek().position);
+            fail(QStringLiteral("Construção não suportada: AS antes do apelido de uma tabela (ORA-00933)"), peek().position);
         rejectUnsupportedKeyword();
         if (isName(peek())) {
-            item.alias = name(QStringLiteral("an alias"));
+            item.alias = name(QStringLiteral("um apelido"));
             item.hasAlias = true;
         }
         b.from.push_back(std::move(item));
@@ -385,7 +385,7 @@ std::vector<OrderItem> Parser::orderBy()
 {
     expectKeyword(u"ORDER");
     if (atKeyword(u"SIBLINGS"))
-        fail(QStringLiteral("Unsupported construct: ORDER SIBLINGS BY"), peek().position);
+        fail(QStringLiteral("Construção não suportada: ORDER SIBLINGS BY"), peek().position);
     expectKeyword(u"BY");
     std::vector<OrderItem> items;
     do {
@@ -401,7 +401,7 @@ std::vector<OrderItem> Parser::orderBy()
             else if (acceptKeyword(u"LAST"))
                 o.nulls = OrderItem::Nulls::Last;
             else
-                unexpected(QStringLiteral("FIRST or LAST"));
+                unexpected(QStringLiteral("FIRST ou LAST"));
         }
         items.push_back(std::move(o));
     } while (acceptSymbol(u","));
@@ -466,7 +466,7 @@ ExprPtr Parser::predicate()
             op == QLatin1String(">") || op == QLatin1String(">=")) {
             ++m_pos;
             if (atKeyword(u"ANY") || atKeyword(u"SOME") || atKeyword(u"ALL"))
-                fail(QStringLiteral("Unsupported construct: %1 comparison").arg(peek().text), peek().position);
+                fail(QStringLiteral("Construção não suportada: comparação %1").arg(peek().text), peek().position);
             auto e = make(ExprKind::Compare, start);
             e->op = op;
             e->args.push_back(std::move(left));
@@ -525,7 +525,7 @@ ExprPtr Parser::predicate()
         return finish(std::move(e));
     }
     if (atKeyword(u"MEMBER") || atKeyword(u"SUBMULTISET") || atKeyword(u"REGEXP_LIKE"))
-        fail(QStringLiteral("Unsupported construct: %1").arg(peek().text), peek().position);
+        fail(QStringLiteral("Construção não suportada: %1").arg(peek().text), peek().position);
     return left;
 }
 
@@ -631,14 +631,14 @@ ExprPtr Parser::primary()
             }
             ExprPtr inner = expr();
             if (atSymbol(u","))
-                fail(QStringLiteral("Unsupported construct: expression list (row value)"), peek().position);
+                fail(QStringLiteral("Construção não suportada: lista de expressões (valor de linha)"), peek().position);
             expectSymbol(u")");
             inner->parens = true;
             return inner;
         }
-        unexpected(QStringLiteral("an expression"));
+        unexpected(QStringLiteral("uma expressão"));
     case Token::Kind::End:
-        unexpected(QStringLiteral("an expression"));
+        unexpected(QStringLiteral("uma expressão"));
     case Token::Kind::Identifier:
         if (t.text == QLatin1String("NULL")) {
             ++m_pos;
@@ -661,14 +661,14 @@ ExprPtr Parser::primary()
         }
         if (t.text == QLatin1String("PRIOR") || t.text == QLatin1String("ROWNUM") || t.text == QLatin1String("LEVEL") ||
             t.text == QLatin1String("ROWID"))
-            fail(QStringLiteral("Unsupported construct: %1").arg(t.text), start);
+            fail(QStringLiteral("Construção não suportada: %1").arg(t.text), start);
         if (reservedWords().contains(t.text))
-            unexpected(QStringLiteral("an expression"));
+            unexpected(QStringLiteral("uma expressão"));
         break;
     case Token::Kind::QuotedIdentifier:
         break;
     }
-    std::vector<Name> parts = dottedName(QStringLiteral("a name"));
+    std::vector<Name> parts = dottedName(QStringLiteral("um nome"));
     if (atSymbol(u"(") && !atOuterJoinMark()) {
         ++m_pos;
         auto e = make(ExprKind::Function, start);
@@ -690,10 +690,10 @@ ExprPtr Parser::primary()
             e->args.push_back(expr());
         while (acceptSymbol(u","));
         if (atKeyword(u"USING") || atKeyword(u"FROM") || atKeyword(u"AS"))
-            fail(QStringLiteral("Unsupported construct: %1 inside a function call").arg(peek().text), peek().position);
+            fail(QStringLiteral("Construção não suportada: %1 dentro de uma chamada de função").arg(peek().text), peek().position);
         expectSymbol(u")");
         if (atKeyword(u"OVER") || atKeyword(u"KEEP") || atKeyword(u"WITHIN"))
-            fail(QStringLiteral("Unsupported construct: analytic function (%1)").arg(peek().text), peek().position);
+            fail(QStringLiteral("Construção não suportada: função analítica (%1)").arg(peek().text), peek().position);
         return finish(std::move(e));
     }
     auto e = make(ExprKind::Column, start);
@@ -711,9 +711,9 @@ void Parser::dmlTarget(Statement &s, bool allowAlias)
 {
     s.table = dottedName(QStringLiteral("a table name"));
     if (s.table.size() > 2)
-        fail(QStringLiteral("Unsupported construct: table name with more than two parts"), s.table.front().position);
+        fail(QStringLiteral("Construção não suportada: nome de tabela com mais de duas partes"), s.table.front().position);
     if (allowAlias && isName(peek())) {
-        s.alias = name(QStringLiteral("an alias"));
+        s.alias = name(QStringLiteral("um apelido"));
         s.hasAlias = true;
     }
 }
@@ -740,10 +740,10 @@ Statement Parser::insertStatement()
     } else if (atKeyword(u"SELECT") || atSymbol(u"(")) {
         s.query = query();
     } else {
-        unexpected(QStringLiteral("VALUES or SELECT"));
+        unexpected(QStringLiteral("VALUES ou SELECT"));
     }
     if (atKeyword(u"RETURNING"))
-        fail(QStringLiteral("Unsupported construct: RETURNING"), peek().position);
+        fail(QStringLiteral("Construção não suportada: RETURNING"), peek().position);
     endOfStatement();
     return s;
 }
@@ -757,10 +757,10 @@ Statement Parser::updateStatement()
     expectKeyword(u"SET");
     do {
         if (atSymbol(u"("))
-            fail(QStringLiteral("Unsupported construct: SET of a column list"), peek().position);
+            fail(QStringLiteral("Construção não suportada: SET de uma lista de colunas"), peek().position);
         std::vector<Name> col = dottedName(QStringLiteral("a column name"));
         if (col.size() > 2)
-            fail(QStringLiteral("Unsupported construct: column name with more than two parts"), col.front().position);
+            fail(QStringLiteral("Construção não suportada: nome de coluna com mais de duas partes"), col.front().position);
         s.columns.push_back(col.back());
         expectSymbol(u"=");
         s.values.push_back(expr());
@@ -790,7 +790,7 @@ Statement Parser::block()
     s.kind = Statement::Kind::Block;
     expectKeyword(u"BEGIN");
     if (atKeyword(u"END"))
-        fail(QStringLiteral("Empty anonymous block (PLS-00103)"), peek().position);
+        fail(QStringLiteral("Bloco anônimo vazio (PLS-00103)"), peek().position);
     while (!atKeyword(u"END")) {
         if (peek().kind == Token::Kind::End)
             unexpected(QStringLiteral("END"));
@@ -805,12 +805,12 @@ Statement Parser::block()
              t.text == QLatin1String("INSERT") || t.text == QLatin1String("UPDATE") || t.text == QLatin1String("DELETE") ||
              t.text == QLatin1String("BEGIN") || t.text == QLatin1String("EXCEPTION") || t.text == QLatin1String("COMMIT") ||
              t.text == QLatin1String("ROLLBACK") || t.text == QLatin1String("EXECUTE") || t.text == QLatin1String("RETURN")))
-            fail(QStringLiteral("Unsupported construct in an anonymous block: %1 (only procedure calls)").arg(t.text), t.position);
+            fail(QStringLiteral("Construção não suportada num bloco anônimo: %1 (só chamadas de procedimento)").arg(t.text), t.position);
         Call c;
         c.position = t.position;
         c.name = dottedName(QStringLiteral("a procedure name"));
         if (atSymbol(u":") || (peek().kind == Token::Kind::Bind))
-            fail(QStringLiteral("Unsupported construct in an anonymous block: assignment"), peek().position);
+            fail(QStringLiteral("Construção não suportada num bloco anônimo: atribuição"), peek().position);
         if (acceptSymbol(u"(")) {
             if (!atSymbol(u")")) {
                 do
@@ -825,7 +825,7 @@ Statement Parser::block()
     expectKeyword(u"END");
     expectSymbol(u";");
     if (peek().kind != Token::Kind::End)
-        unexpected(QStringLiteral("end of block"));
+        unexpected(QStringLiteral("o fim do bloco"));
     return s;
 }
 
@@ -843,7 +843,7 @@ Statement parse(const QString &sql)
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = setRole.match(sql);
         if (!m.hasMatch())
-            throw SqlTranslateError(QStringLiteral("Unsupported construct: SET ROLE must name one role, optionally IDENTIFIED BY one password"), 0);
+            throw SqlTranslateError(QStringLiteral("Construção não suportada: SET ROLE deve nomear um papel, opcionalmente IDENTIFIED BY uma senha"), 0);
         Statement s;
         s.kind = Statement::Kind::SetRole;
         s.role = m.captured(1).toUpper();

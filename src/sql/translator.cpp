@@ -219,7 +219,7 @@ private:
             }
         }
         throw SqlTranslateError(
-            QStringLiteral("%1 at position %2 (line %3, column %4)").arg(what).arg(pos).arg(line).arg(col), pos);
+            QStringLiteral("%1 na posição %2 (linha %3, coluna %4)").arg(what).arg(pos).arg(line).arg(col), pos);
     }
     [[noreturn]] void oraError(const char *code, const QString &text) const
     {
@@ -391,12 +391,12 @@ QString Translator::orderItems(const std::vector<OrderItem> &items, Scope *scope
             if (std::count_if(outputs.begin(), outputs.end(), [&](const Column &c) { return c.name == e.names[0].text; }) > 1)
                 oraError("ORA-00960", QStringLiteral("ambiguous column naming in select list: %1").arg(e.names[0].text));
             if (e.outerJoin)
-                unsupported(QStringLiteral("(+) outside WHERE"), e.position);
+                unsupported(QStringLiteral("(+) fora do WHERE"), e.position);
             text = quoted(e.names[0].text);
         } else if (scope) {
             text = expr(e, *scope).sql;
         } else {
-            unsupported(QStringLiteral("Unsupported construct: ORDER BY of a set operation must name a result column or its position"),
+            unsupported(QStringLiteral("Construção não suportada: o ORDER BY de uma operação de conjuntos deve nomear uma coluna do resultado ou a sua posição"),
                         e.position);
         }
         // Oracle sorts NULL as the greatest value.
@@ -725,9 +725,9 @@ Out Translator::column(const Expr &e, Scope &scope)
             oraError("ORA-00918", QStringLiteral("column ambiguously defined: %1").arg(dotted(names)));
         if (e.outerJoin) {
             if (s != &scope)
-                unsupported(QStringLiteral("Unsupported construct: (+) on a column of an enclosing query"), e.position);
+                unsupported(QStringLiteral("Construção não suportada: (+) numa coluna de uma consulta externa"), e.position);
             if (!scope.term)
-                unsupported(QStringLiteral("Unsupported construct: (+) outside the WHERE clause"), e.position);
+                unsupported(QStringLiteral("Construção não suportada: (+) fora da cláusula WHERE"), e.position);
             if (scope.orDepth > 0)
                 oraError("ORA-01719", QStringLiteral("outer join operator (+) not allowed in operand of OR (position %1)").arg(e.position));
             if (scope.inDepth > 0)
@@ -795,7 +795,7 @@ Out Translator::expr(const Expr &e, Scope &scope)
                 return Out{QStringLiteral("r20_sysdate()"), Type{VT::Date, {}, {}}, Out::Lit::None, {}};
             if (e.names[0].text == QLatin1String("SYSTIMESTAMP") || e.names[0].text == QLatin1String("CURRENT_DATE") ||
                 e.names[0].text == QLatin1String("CURRENT_TIMESTAMP") || e.names[0].text == QLatin1String("UID"))
-                unsupported(QStringLiteral("Unsupported construct: %1").arg(e.names[0].text), e.position);
+                unsupported(QStringLiteral("Construção não suportada: %1").arg(e.names[0].text), e.position);
         }
         return column(e, scope);
     case ExprKind::Number: {
@@ -816,7 +816,7 @@ Out Translator::expr(const Expr &e, Scope &scope)
     case ExprKind::Unary: {
         Out a = expr(*e.args[0], scope);
         if (a.type.vt == VT::Date)
-            unsupported(QStringLiteral("Unsupported construct: sign applied to a date"), e.position);
+            unsupported(QStringLiteral("Construção não suportada: sinal aplicado a uma data"), e.position);
         a = toNumber(a);
         if (e.op == QLatin1String("+"))
             return a;
@@ -843,7 +843,7 @@ Out Translator::expr(const Expr &e, Scope &scope)
         Out a = expr(*e.args[0], scope);
         Out b = expr(*e.args[1], scope);
         if (a.type.vt == VT::Date || b.type.vt == VT::Date)
-            unsupported(QStringLiteral("Unsupported construct: date arithmetic"), e.position);
+            unsupported(QStringLiteral("Construção não suportada: aritmética de datas"), e.position);
         a = toNumber(a);
         b = toNumber(b);
         if (e.op == QLatin1String("/"))
@@ -983,7 +983,7 @@ Out Translator::expr(const Expr &e, Scope &scope)
         return Out{sql + QStringLiteral(" END"), result, Out::Lit::None, {}};
     }
     }
-    unsupported(QStringLiteral("Unsupported expression"), e.position);
+    unsupported(QStringLiteral("Expressão não suportada"), e.position);
 }
 
 void Translator::checkFormat(const Out &fmt, VT valueType, int pos, bool date) const
@@ -993,17 +993,17 @@ void Translator::checkFormat(const Out &fmt, VT valueType, int pos, bool date) c
     QString error;
     if (date) {
         if (!oracle::parseDateFormat(fmt.literal, &error))
-            unsupported(QStringLiteral("Unsupported construct: ") + error, pos);
+            unsupported(QStringLiteral("Construção não suportada: ") + error, pos);
         return;
     }
     if (valueType == VT::Number) {
         if (!oracle::parseNumberFormat(fmt.literal, &error))
-            unsupported(QStringLiteral("Unsupported construct: ") + error, pos);
+            unsupported(QStringLiteral("Construção não suportada: ") + error, pos);
         return;
     }
     QString dateError;
     if (!oracle::parseNumberFormat(fmt.literal, &error) && !oracle::parseDateFormat(fmt.literal, &dateError))
-        unsupported(QStringLiteral("Unsupported construct: ") + error, pos);
+        unsupported(QStringLiteral("Construção não suportada: ") + error, pos);
 }
 
 Out Translator::decode(const Expr &e, Scope &scope)
@@ -1066,10 +1066,10 @@ Out Translator::function(const Expr &e, Scope &scope)
     };
     const bool plain = e.names.size() == 1 && !e.names[0].quoted;
     if (e.star && !(plain && name == QLatin1String("COUNT")))
-        unsupported(QStringLiteral("Unsupported construct: %1(*)").arg(name), e.position);
+        unsupported(QStringLiteral("Construção não suportada: %1(*)").arg(name), e.position);
     if (e.distinct && !(plain && (name == QLatin1String("COUNT") || name == QLatin1String("SUM") ||
                                   name == QLatin1String("AVG") || name == QLatin1String("MIN") || name == QLatin1String("MAX"))))
-        unsupported(QStringLiteral("Unsupported construct: DISTINCT in %1").arg(name), e.position);
+        unsupported(QStringLiteral("Construção não suportada: DISTINCT em %1").arg(name), e.position);
 
     if (plain) {
         const QString distinct = e.distinct ? QStringLiteral("DISTINCT ") : QString();
@@ -1163,7 +1163,7 @@ Out Translator::function(const Expr &e, Scope &scope)
             if (e.args.size() == 2) {
                 const Out f = expr(*e.args[1], scope);
                 if (v.type.vt == VT::Date && f.lit == Out::Lit::String && !oracle::parseTruncUnit(f.literal))
-                    unsupported(QStringLiteral("Unsupported construct: TRUNC unit '%1'").arg(f.literal), e.args[1]->position);
+                    unsupported(QStringLiteral("Construção não suportada: unidade de TRUNC '%1'").arg(f.literal), e.args[1]->position);
                 s << f.sql;
             }
             if (v.type.vt == VT::Date)
@@ -1176,7 +1176,7 @@ Out Translator::function(const Expr &e, Scope &scope)
             arity(1, 2);
             const Out v = expr(*e.args[0], scope);
             if (v.type.vt == VT::Date)
-                unsupported(QStringLiteral("Unsupported construct: ROUND of a date"), e.position);
+                unsupported(QStringLiteral("Construção não suportada: ROUND de uma data"), e.position);
             QStringList s{v.sql};
             if (e.args.size() == 2)
                 s << expr(*e.args[1], scope).sql;
@@ -1210,7 +1210,7 @@ Out Translator::function(const Expr &e, Scope &scope)
             return call(QStringLiteral("abs"), {toNumber(expr(*e.args[0], scope)).sql}, VT::Number);
         }
         if (name == QLatin1String("USER") || name == QLatin1String("SYSDATE"))
-            unsupported(QStringLiteral("Unsupported construct: %1 with parentheses").arg(name), e.position);
+            unsupported(QStringLiteral("Construção não suportada: %1 com parênteses").arg(name), e.position);
     }
     // Package routines and stand-alone functions of the plant.
     if (auto fn = m_catalogue.routine(name)) {
@@ -1221,7 +1221,7 @@ Out Translator::function(const Expr &e, Scope &scope)
     }
     if (e.names.size() > 1)
         oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(name));
-    unsupported(QStringLiteral("Unsupported function %1").arg(name), e.position);
+    unsupported(QStringLiteral("Função não suportada: %1").arg(name), e.position);
 }
 
 // --- statements ----------------------------------------------------------
