@@ -63,7 +63,8 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
-        text.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: r20 %1").arg(QLatin1String(command.name)));
+        // "Usage: r20" or its translation, then the command.
+        text.replace(QRegularExpression(QStringLiteral("^(\\S+:) \\S+")), QStringLiteral("\\1 r20 %1").arg(QLatin1String(command.name)));
         streams.out << text;
         return Success;
     }

@@ -4,6 +4,9 @@
 #include "pdf_command.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -11,6 +14,11 @@ int main(int argc, char *argv[])
 {
     const auto app = r20::cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("r20"));
+    // Qt's own words (the option parser's help and errors) in Portuguese, as the rest.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     QTextStream out(stdout);
     QTextStream err(stderr);
     r20::cli::Streams streams{out, err};
