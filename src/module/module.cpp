@@ -6,6 +6,7 @@
 #include "lookup/C_PesquisaGlobal7.h"
 #include "lookup/C_PesquisaGlobal7Report.h"
 #include "module/connection_text.h"
+#include "module/display.h"
 #include "module/report_window.h"
 #include "plantdb/plantdb.h"
 #include "session/secrets.h"
@@ -40,10 +41,12 @@ void redactingErrors(F &&body)
     }
 }
 
+[[noreturn]] void throwReleased() { throw Error(QStringLiteral("O módulo já foi liberado (LibExit).")); }
+
 session::TGlobal_Library &globalLibrary()
 {
     if (!session::Global_Library)
-        throw Error(QStringLiteral("O módulo já foi liberado (LibExit)."));
+        throwReleased();
     return *session::Global_Library;
 }
 
@@ -63,7 +66,7 @@ ModuleState::ModuleState()
     session::Global_Library = m_globalLibrary.get();
 
     // Widgets need the application object; a host without one gets the dialogs
-    // from the first DBSyncXE, which creates it.
+    // from the first report export, which creates it. Connecting needs none.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         createLookupDialogs();
 
@@ -89,16 +92,61 @@ ModuleState::~ModuleState()
     (void)m_ownApplication.release();
 }
 
-void ModuleState::ensureApplication()
+void ModuleState::ensureWidgets()
 {
-    if (!QCoreApplication::instance()) {
+    if (m_released)
+        throwReleased();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        // Qt would end the whole host process if it found no display.
+        if (const std::optional<QString> problem = missingDisplay())
+            throw Error(*problem);
         static int argc = 1;
         static char name[] = "r20module";
         static char *argv[] = {name, nullptr};
         m_ownApplication = std::make_unique<QApplication>(argc, argv);
+    } else if (!qobject_cast<QApplication *>(app)) {
+        throw Error(QStringLiteral("O programa hospedeiro não tem interface gráfica (QApplication): "
+                                   "a janela do relatório não pode ser aberta."));
     }
-    if (!m_released && !m_pesquisaGlobal7)
+    if (!m_pesquisaGlobal7)
         createLookupDialogs();
+}
+
+void ModuleState::connect(const QByteArray &connectionText)
+{
+    if (m_released)
+        throwReleased();
+    session::TGlobal_Library &library = globalLibrary();
+    db::Connection &connection = library.DBXConnection;
+    // The same text again leaves the session as it is; another text ends it
+    // and opens the new one, whose failure leaves the connection closed.
+    if (connection.isOpen() && connectionText == m_connectionText)
+        return;
+    connection.close();
+    m_connectionText.clear();
+
+    const ConnectionText text = ConnectionText::fromAnsi(connectionText);
+    const QString password = text.value(QStringLiteral("PASSWORD"));
+    // Only the password in use is masked: the previous one is no secret of this session any more.
+    if (password != m_password)
+        session::forgetSecret(m_password);
+    m_password = password;
+    session::registerSecret(password);
+
+    db::ConnectionParams &params = connection.params();
+    params.setValue(QStringLiteral("Database"), text.value(QStringLiteral("SERVER NAME")));
+    params.setValue(QStringLiteral("User_Name"), text.value(QStringLiteral("USER NAME")));
+    params.setValue(QStringLiteral("Password"), password);
+
+    const QString company = text.value(QStringLiteral("DEFAULT COMPANY"));
+    if (company.isEmpty())
+        params.remove(QStringLiteral("DEFAULT COMPANY"));
+    else
+        params.setValue(QStringLiteral("DEFAULT COMPANY"), company);
+
+    connection.open();
+    m_connectionText = connectionText;
 }
 
 void ModuleState::adoptWindow(QWidget *window)
@@ -143,6 +191,9 @@ void ModuleState::libExit()
         delete w.data();
     m_windows.clear();
     m_ownApplication.reset();
+    m_connectionText.clear();
+    m_password.clear();
+    session::forgetSecrets();
     m_released = true;
 }
 
@@ -150,26 +201,7 @@ namespace inside {
 
 void dbSyncXE(const char *connectionText)
 {
-    redactingErrors([&] {
-        g_state.ensureApplication();
-        const ConnectionText text = ConnectionText::fromAnsi(QByteArray(connectionText ? connectionText : ""));
-        session::TGlobal_Library &library = globalLibrary();
-        db::ConnectionParams &params = library.DBXConnection.params();
-
-        const QString password = text.value(QStringLiteral("PASSWORD"));
-        session::registerSecret(password);
-        params.setValue(QStringLiteral("Database"), text.value(QStringLiteral("SERVER NAME")));
-        params.setValue(QStringLiteral("User_Name"), text.value(QStringLiteral("USER NAME")));
-        params.setValue(QStringLiteral("Password"), password);
-
-        const QString company = text.value(QStringLiteral("DEFAULT COMPANY"));
-        if (company.isEmpty())
-            params.remove(QStringLiteral("DEFAULT COMPANY"));
-        else
-            params.setValue(QStringLiteral("DEFAULT COMPANY"), company);
-
-        library.DBXConnection.open();
-    });
+    redactingErrors([&] { g_state.connect(QByteArray(connectionText ? connectionText : "")); });
 }
 
 void setEmpresa(double codigo)
@@ -180,10 +212,7 @@ void setEmpresa(double codigo)
 void openReport(bool modal)
 {
     redactingErrors([&] {
-        g_state.ensureApplication();
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            throw Error(QStringLiteral("O programa hospedeiro não tem interface gráfica (QApplication): "
-                                       "a janela do relatório não pode ser aberta."));
+        g_state.ensureWidgets();
         openReportWindow(modal);
     });
 }
