@@ -12,6 +12,7 @@
 #include "session/secrets.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QLocale>
 
 #include <stdexcept>
@@ -121,10 +122,12 @@ void ModuleState::connect(const QByteArray &connectionText)
     db::Connection &connection = library.DBXConnection;
     // The same text again leaves the session as it is; another text ends it
     // and opens the new one, whose failure leaves the connection closed.
-    if (connection.isOpen() && connectionText == m_connectionText)
+    // Only a digest of the text is kept: it holds the password.
+    const QByteArray digest = QCryptographicHash::hash(connectionText, QCryptographicHash::Sha256);
+    if (connection.isOpen() && digest == m_connectionDigest)
         return;
     connection.close();
-    m_connectionText.clear();
+    m_connectionDigest.clear();
 
     const ConnectionText text = ConnectionText::fromAnsi(connectionText);
     const QString password = text.value(QStringLiteral("PASSWORD"));
@@ -146,7 +149,7 @@ void ModuleState::connect(const QByteArray &connectionText)
         params.setValue(QStringLiteral("DEFAULT COMPANY"), company);
 
     connection.open();
-    m_connectionText = connectionText;
+    m_connectionDigest = digest;
 }
 
 void ModuleState::adoptWindow(QWidget *window)
@@ -191,7 +194,7 @@ void ModuleState::libExit()
         delete w.data();
     m_windows.clear();
     m_ownApplication.reset();
-    m_connectionText.clear();
+    m_connectionDigest.clear();
     m_password.clear();
     session::forgetSecrets();
     m_released = true;

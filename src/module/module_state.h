@@ -68,7 +68,7 @@ private:
     std::unique_ptr<lookup::TF_PesquisaGlobal7> m_pesquisaGlobal7;
     std::unique_ptr<lookup::TF_PesquisaGlobal7Report> m_pesquisaGlobal7Report;
     std::vector<QPointer<QWidget>> m_windows;
-    QByteArray m_connectionText; // of the open connection; empty when closed
+    QByteArray m_connectionDigest; // SHA-256 of the open connection's text; empty when closed
     QString m_password;
     bool m_released = false;
 };
