@@ -6,11 +6,13 @@
 #include "lookup/C_PesquisaGlobal7.h"
 #include "lookup/C_PesquisaGlobal7Report.h"
 #include "module/connection_text.h"
+#include "module/display.h"
 #include "module/report_window.h"
 #include "plantdb/plantdb.h"
 #include "session/secrets.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -42,10 +44,12 @@ void redactingErrors(F &&body)
     }
 }
 
+[[noreturn]] void throwReleased() { throw Error(QStringLiteral("O módulo já foi liberado (LibExit).")); }
+
 session::TGlobal_Library &globalLibrary()
 {
     if (!session::Global_Library)
-        throw Error(QStringLiteral("O módulo já foi liberado (LibExit)."));
+        throwReleased();
     return *session::Global_Library;
 }
 
@@ -69,7 +73,7 @@ ModuleState::ModuleState()
     QLocale::setDefault(moduleLocale());
 
     // Widgets need the application object; a host without one gets the dialogs
-    // from the first DBSyncXE, which creates it.
+    // from the first report export, which creates it. Connecting needs none.
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         installQtTranslations();
         createLookupDialogs();
@@ -98,17 +102,26 @@ ModuleState::~ModuleState()
     (void)m_ownApplication.release();
 }
 
-void ModuleState::ensureApplication()
+void ModuleState::ensureWidgets()
 {
-    if (!QCoreApplication::instance()) {
+    if (m_released)
+        throwReleased();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        // Qt would end the whole host process if it found no display.
+        if (const std::optional<QString> problem = missingDisplay())
+            throw Error(*problem);
         static int argc = 1;
         static char name[] = "r20module";
         static char *argv[] = {name, nullptr};
         m_ownApplication = std::make_unique<QApplication>(argc, argv);
+    } else if (!qobject_cast<QApplication *>(app)) {
+        throw Error(QStringLiteral("O programa hospedeiro não tem interface gráfica (QApplication): "
+                                   "a janela do relatório não pode ser aberta."));
     }
-    if (!m_released && !m_qtTranslations && !m_qtTranslationsMissing)
+    if (!m_qtTranslations && !m_qtTranslationsMissing)
         installQtTranslations();
-    if (!m_released && !m_pesquisaGlobal7)
+    if (!m_pesquisaGlobal7)
         createLookupDialogs();
 }
 
@@ -133,6 +146,44 @@ void ModuleState::removeQtTranslations()
     if (m_qtTranslations && QCoreApplication::instance())
         QCoreApplication::removeTranslator(m_qtTranslations.get());
     m_qtTranslations.reset();
+}
+
+void ModuleState::connect(const QByteArray &connectionText)
+{
+    if (m_released)
+        throwReleased();
+    session::TGlobal_Library &library = globalLibrary();
+    db::Connection &connection = library.DBXConnection;
+    // The same text again leaves the session as it is; another text ends it
+    // and opens the new one, whose failure leaves the connection closed.
+    // Only a digest of the text is kept: it holds the password.
+    const QByteArray digest = QCryptographicHash::hash(connectionText, QCryptographicHash::Sha256);
+    if (connection.isOpen() && digest == m_connectionDigest)
+        return;
+    connection.close();
+    m_connectionDigest.clear();
+
+    const ConnectionText text = ConnectionText::fromAnsi(connectionText);
+    const QString password = text.value(QStringLiteral("PASSWORD"));
+    // Only the password in use is masked: the previous one is no secret of this session any more.
+    if (password != m_password)
+        session::forgetSecret(m_password);
+    m_password = password;
+    session::registerSecret(password);
+
+    db::ConnectionParams &params = connection.params();
+    params.setValue(QStringLiteral("Database"), text.value(QStringLiteral("SERVER NAME")));
+    params.setValue(QStringLiteral("User_Name"), text.value(QStringLiteral("USER NAME")));
+    params.setValue(QStringLiteral("Password"), password);
+
+    const QString company = text.value(QStringLiteral("DEFAULT COMPANY"));
+    if (company.isEmpty())
+        params.remove(QStringLiteral("DEFAULT COMPANY"));
+    else
+        params.setValue(QStringLiteral("DEFAULT COMPANY"), company);
+
+    connection.open();
+    m_connectionDigest = digest;
 }
 
 void ModuleState::adoptWindow(QWidget *window)
@@ -179,6 +230,9 @@ void ModuleState::libExit()
     removeQtTranslations();
     QLocale::setDefault(m_hostLocale);
     m_ownApplication.reset();
+    m_connectionDigest.clear();
+    m_password.clear();
+    session::forgetSecrets();
     m_released = true;
 }
 
@@ -186,26 +240,7 @@ namespace inside {
 
 void dbSyncXE(const char *connectionText)
 {
-    redactingErrors([&] {
-        g_state.ensureApplication();
-        const ConnectionText text = ConnectionText::fromAnsi(QByteArray(connectionText ? connectionText : ""));
-        session::TGlobal_Library &library = globalLibrary();
-        db::ConnectionParams &params = library.DBXConnection.params();
-
-        const QString password = text.value(QStringLiteral("PASSWORD"));
-        session::registerSecret(password);
-        params.setValue(QStringLiteral("Database"), text.value(QStringLiteral("SERVER NAME")));
-        params.setValue(QStringLiteral("User_Name"), text.value(QStringLiteral("USER NAME")));
-        params.setValue(QStringLiteral("Password"), password);
-
-        const QString company = text.value(QStringLiteral("DEFAULT COMPANY"));
-        if (company.isEmpty())
-            params.remove(QStringLiteral("DEFAULT COMPANY"));
-        else
-            params.setValue(QStringLiteral("DEFAULT COMPANY"), company);
-
-        library.DBXConnection.open();
-    });
+    redactingErrors([&] { g_state.connect(QByteArray(connectionText ? connectionText : "")); });
 }
 
 void setEmpresa(double codigo)
@@ -216,10 +251,7 @@ void setEmpresa(double codigo)
 void openReport(bool modal)
 {
     redactingErrors([&] {
-        g_state.ensureApplication();
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            throw Error(QStringLiteral("O programa hospedeiro não tem interface gráfica (QApplication): "
-                                       "a janela do relatório não pode ser aberta."));
+        g_state.ensureWidgets();
         openReportWindow(modal);
     });
 }

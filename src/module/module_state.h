@@ -34,22 +34,29 @@ public:
     ModuleState(const ModuleState &) = delete;
     ModuleState &operator=(const ModuleState &) = delete;
 
-    // Creates a QApplication when the host has none (the first DBSyncXE), then
-    // the lookup dialogs if they are not there yet.
-    void ensureApplication();
+    // What a window needs: a QApplication (the module's own when the host has
+    // no application object and a display is usable), then the lookup dialogs
+    // if they are not there yet. Throws r20::Error after LibExit, without a
+    // usable display, or in a host whose application object has no widgets.
+    void ensureWidgets();
+
+    // DBSyncXE: the same text on an open connection changes nothing; any
+    // other closes the connection, then opens it with the new text. Only the
+    // password in use stays among the masked secrets. Throws after LibExit.
+    void connect(const QByteArray &connectionText);
 
     // A non-modal window the module keeps until it closes or the library unloads.
     void adoptWindow(QWidget *window);
 
     // Releases the lookup dialogs, then Global_Library, then the windows the
-    // module still owns and the application object it created; a second call
-    // finds nothing.
+    // module still owns and the application object it created, and forgets
+    // the secrets; a second call finds nothing.
     void libExit();
     bool released() const noexcept { return m_released; }
 
     // The module-wide lookup dialogs F_PesquisaGlobal7 and F_PesquisaGlobal7Report:
     // hidden, from load (or, in a host without an application object, the
-    // first DBSyncXE) to LibExit; null outside that time. The report window
+    // first report export) to LibExit; null outside that time. The report window
     // gets F_PesquisaGlobal7Report from here.
     lookup::TF_PesquisaGlobal7 *F_PesquisaGlobal7() const noexcept { return m_pesquisaGlobal7.get(); }
     lookup::TF_PesquisaGlobal7Report *F_PesquisaGlobal7Report() const noexcept { return m_pesquisaGlobal7Report.get(); }
@@ -70,6 +77,8 @@ private:
     std::unique_ptr<QTranslator> m_qtTranslations;
     bool m_qtTranslationsMissing = false;
     QLocale m_hostLocale; // the process's default locale before the module's
+    QByteArray m_connectionDigest; // SHA-256 of the open connection's text; empty when closed
+    QString m_password;
     bool m_released = false;
 };
 

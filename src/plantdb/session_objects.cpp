@@ -30,7 +30,7 @@ db::sqlite::Database &databaseOf(Session &session)
 Variant setNlsParameters(Session &session, std::span<const Variant>)
 {
     // The module's date literals are dd/mm/yyyy; numbers use the full stop.
-    session.values[QLatin1String(kNlsDateFormatKey)] = Variant::fromString(QStringLiteral("DD/MM/YYYY"));
+    session.dateFormat = QStringLiteral("DD/MM/YYYY");
     session.values[QStringLiteral("NLS_NUMERIC_CHARACTERS")] = Variant::fromString(QStringLiteral(".,"));
     return Variant::null();
 }
@@ -110,7 +110,7 @@ void PlantExtension::setRole(Session &session, const QString &role, const QStrin
     if (!verifyPassword(find.column(0).toString(), password))
         throw DbError(QStringLiteral("ORA-01979"),
                       QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(name));
-    session.values[QLatin1String(kRoleKey)] = Variant::fromString(name);
+    session.role = name;
 }
 
 std::vector<db::sqlite::Routine> PlantExtension::routines() const

@@ -10,8 +10,6 @@ namespace r20::plantdb {
 
 // Session values the routines keep (Session::values keys).
 inline constexpr const char *kCompanyKey = "VANDO.PKG_VANDO.EMPRESA";
-inline constexpr const char *kRoleKey = "ROLE";
-inline constexpr const char *kNlsDateFormatKey = "NLS_DATE_FORMAT";
 
 class PlantExtension : public db::sqlite::Extension {
 public:

@@ -81,7 +81,7 @@ QDateTime toDate(const Variant &v)
         const QString s = v.toString();
         if (auto d = oracle::parseCanonicalDate(s))
             return *d;
-        static const auto session = *oracle::parseDateFormat(oracle::sessionDateFormat());
+        const auto session = *oracle::parseDateFormat(oracle::sessionDateFormat());
         QString error;
         if (auto d = oracle::parseDate(s, session, &error))
             return *d;

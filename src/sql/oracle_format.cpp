@@ -299,6 +299,28 @@ QString formatNumber(double v, const NumberFormat &f)
     return out;
 }
 
+namespace {
+
+thread_local const QString *t_sessionDateFormat = nullptr;
+
+constexpr const char *kMonthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                         "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+
+} // namespace
+
+const QString &sessionDateFormat()
+{
+    static const QString moduleFormat = QStringLiteral("DD/MM/YYYY");
+    return t_sessionDateFormat ? *t_sessionDateFormat : moduleFormat;
+}
+
+SessionDateFormat::SessionDateFormat(const QString &format) : m_previous(t_sessionDateFormat)
+{
+    t_sessionDateFormat = &format;
+}
+
+SessionDateFormat::~SessionDateFormat() { t_sessionDateFormat = m_previous; }
+
 std::optional<std::vector<DateElement>> parseDateFormat(const QString &format, QString *error)
 {
     std::vector<DateElement> out;
@@ -335,6 +357,9 @@ std::optional<std::vector<DateElement>> parseDateFormat(const QString &format, Q
         } else if (at("RR")) {
             out.push_back({K::RoundYear2, {}});
             i += 2;
+        } else if (at("MON") && !at("MONTH")) {
+            out.push_back({K::MonthName, format.mid(i, 3)});
+            i += 3;
         } else if (at("MM")) {
             out.push_back({K::Month, {}});
             i += 2;
@@ -381,6 +406,16 @@ QString formatDate(const QDateTime &dt, const std::vector<DateElement> &format)
         case K::FillMode: fill = !fill; break;
         case K::Day: out += num(d.day(), 2); break;
         case K::Month: out += num(d.month(), 2); break;
+        case K::MonthName: {
+            const QString name = QString::fromLatin1(kMonthNames[d.month() - 1], 3);
+            if (e.text == e.text.toUpper())
+                out += name;
+            else if (e.text == e.text.toLower())
+                out += name.toLower();
+            else
+                out += name.left(1) + name.mid(1).toLower();
+            break;
+        }
         case K::Year4: out += num(d.year(), 4); break;
         case K::Year2:
         case K::RoundYear2: out += QString::number(d.year() % 100).rightJustified(2, QLatin1Char('0')); break;
@@ -432,8 +467,25 @@ std::optional<QDateTime> parseDate(const QString &text, const std::vector<DateEl
             }
             continue;
         }
+        if (e.kind == K::MonthName) {
+            // The abbreviation or the whole English name, in any case.
+            int j = i;
+            while (j < n && text[j].isLetter())
+                ++j;
+            const QString word = text.mid(i, j - i).toUpper();
+            month = 0;
+            for (int m = 0; m < 12 && word.size() >= 3; ++m)
+                if (QLatin1String(kMonthNames[m]).startsWith(word) && (word.size() == 3 || word == QLatin1String(kMonthNames[m])))
+                    month = m + 1;
+            if (month == 0)
+                return failWith("ORA-01843: not a valid month");
+            i = j;
+            continue;
+        }
         int v = 0;
-        const int width = e.kind == K::Year4 ? 4 : 2;
+        const int start = i;
+        // RR also takes a whole year (05-MAR-2024).
+        const int width = e.kind == K::Year4 || e.kind == K::RoundYear2 ? 4 : 2;
         if (!readNumber(width, &v))
             return failWith("ORA-01858: a non-numeric character was found where a numeric was expected");
         switch (e.kind) {
@@ -442,6 +494,10 @@ std::optional<QDateTime> parseDate(const QString &text, const std::vector<DateEl
         case K::Year4: year = v; if (v < 1) return failWith("ORA-01841: (full) year must be between -4713 and +9999, and not be 0"); break;
         case K::Year2: year = today.year() / 100 * 100 + v; break;
         case K::RoundYear2: {
+            if (i - start > 2) {
+                year = v;
+                break;
+            }
             const int cur = today.year() % 100, century = today.year() / 100 * 100;
             if (cur < 50)
                 year = v < 50 ? century + v : century - 100 + v;
@@ -453,6 +509,7 @@ std::optional<QDateTime> parseDate(const QString &text, const std::vector<DateEl
         case K::Hour12: hour = v; hour12 = true; if (v < 1 || v > 12) return failWith("ORA-01849: hour must be between 1 and 12"); break;
         case K::Minute: minute = v; if (v > 59) return failWith("ORA-01851: minutes must be between 0 and 59"); break;
         case K::Second: second = v; if (v > 59) return failWith("ORA-01852: seconds must be between 0 and 59"); break;
+        case K::MonthName:
         case K::Literal:
         case K::FillMode: break;
         }

@@ -11,13 +11,23 @@
 
 namespace r20::sql::oracle {
 
-// The session's date format: what TO_CHAR(date) without a format writes and
-// what a text compared with a date is read as.
-inline const QString &sessionDateFormat()
-{
-    static const QString f = QStringLiteral("DD/MM/YYYY");
-    return f;
-}
+// The session's date format (NLS_DATE_FORMAT): what TO_CHAR(date) without a
+// format writes and what a text compared with a date is read as. DD/MM/YYYY
+// unless a SessionDateFormat on this thread says otherwise.
+const QString &sessionDateFormat();
+
+// Makes `format` the session's date format on this thread while it lives: the
+// embedded backend sets its session's around each translation and statement.
+class SessionDateFormat {
+public:
+    explicit SessionDateFormat(const QString &format);
+    ~SessionDateFormat();
+    SessionDateFormat(const SessionDateFormat &) = delete;
+    SessionDateFormat &operator=(const SessionDateFormat &) = delete;
+
+private:
+    const QString *m_previous;
+};
 
 // Stored and bound form of a date: "YYYY-MM-DD HH:MM:SS".
 QString canonicalDate(const QDateTime &dt);
@@ -51,11 +61,12 @@ struct NumberFormat {
 std::optional<NumberFormat> parseNumberFormat(const QString &format, QString *error = nullptr);
 QString formatNumber(double v, const NumberFormat &f);
 
-// Date formats: DD MM YYYY YY RRRR RR HH24 HH HH12 MI SS, FM, punctuation, "text".
+// Date formats: DD MM MON YYYY YY RRRR RR HH24 HH HH12 MI SS, FM, punctuation,
+// "text". MON is the English abbreviation (JAN), in the case the format writes it.
 struct DateElement {
-    enum class Kind { Day, Month, Year4, Year2, RoundYear2, Hour24, Hour12, Minute, Second, Literal, FillMode };
+    enum class Kind { Day, Month, MonthName, Year4, Year2, RoundYear2, Hour24, Hour12, Minute, Second, Literal, FillMode };
     Kind kind;
-    QString text; // Literal
+    QString text; // Literal; MonthName: the element as written ("MON", "Mon", "mon")
 };
 std::optional<std::vector<DateElement>> parseDateFormat(const QString &format, QString *error = nullptr);
 QString formatDate(const QDateTime &dt, const std::vector<DateElement> &format);

@@ -622,7 +622,7 @@ Out Translator::toDate(const Out &o) const
     if (o.type.vt == VT::Number)
         oraError("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
     if (o.lit == Out::Lit::String) {
-        static const auto session = *oracle::parseDateFormat(oracle::sessionDateFormat());
+        const auto session = *oracle::parseDateFormat(oracle::sessionDateFormat());
         if (auto d = oracle::parseDate(o.literal, session, nullptr))
             return Out{stringLiteral(oracle::canonicalDate(*d)), Type{VT::Date, {}, {}}, Out::Lit::None, {}};
     }

@@ -9,6 +9,7 @@
 #include "test_printers.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,11 +20,36 @@ using namespace r20::db;
 
 namespace {
 
+// The plant's session objects reduced to what the backend relies on: any
+// login, SET ROLE grants the tables, the NLS routine sets dd/mm/yyyy.
+class SessionExtension : public sqlite::Extension {
+public:
+    void connect(sqlite::Session &, const QString &, const QString &) override {}
+    void setRole(sqlite::Session &s, const QString &role, const QString &) override { s.role = role.toUpper(); }
+    std::vector<sqlite::Routine> routines() const override
+    {
+        return {{QStringLiteral("VANDO.SET_NLS_PARAMETERS"), QStringLiteral("r20_test_set_nls"), 0, false,
+                 [](sqlite::Session &s, std::span<const Variant>) {
+                     s.dateFormat = QStringLiteral("DD/MM/YYYY");
+                     return Variant::null();
+                 }}};
+    }
+};
+
+void exec(Connection &c, const QString &sql)
+{
+    Query q(c);
+    q.setSql(sql);
+    q.execSql();
+}
+
 // A tiny plant: one production-line table and one product table.
 class EmbeddedBackend : public ::testing::Test {
 protected:
+    void TearDown() override { sqlite::installExtension(nullptr); }
     void SetUp() override
     {
+        sqlite::installExtension(std::make_shared<SessionExtension>());
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("fixture.plant"));
         sqlite::Database db(path, sqlite::Database::Mode::Create);
@@ -39,12 +65,17 @@ protected:
                     .arg(linha, produto));
     }
 
-    std::unique_ptr<Connection> connect()
+    // A session prepared as the module prepares its own: role, then NLS.
+    std::unique_ptr<Connection> connect(bool prepared = true)
     {
         auto c = std::make_unique<Connection>();
         c->params().setValue(QStringLiteral("Database"), path);
         c->params().setValue(QStringLiteral("User_Name"), QStringLiteral("inspetor"));
         c->open();
+        if (prepared) {
+            exec(*c, QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY X"));
+            exec(*c, QStringLiteral("BEGIN VANDO.SET_NLS_PARAMETERS; END;"));
+        }
         return c;
     }
 
@@ -196,4 +227,91 @@ TEST_F(EmbeddedBackend, AColumnThatIsOnlyABindTakesTheBoundType)
     EXPECT_DOUBLE_EQ(ds.value(1).toDouble(), 2.5);
     EXPECT_EQ(ds.field(2).type, FieldType::WideString);
     EXPECT_EQ(ds.value(2).toString(), QStringLiteral("MI"));
+}
+
+TEST_F(EmbeddedBackend, WithoutTheLoginCheckNobodyLogsIn)
+{
+    sqlite::installExtension(nullptr);
+    Connection c;
+    c.params().setValue(QStringLiteral("Database"), path);
+    c.params().setValue(QStringLiteral("User_Name"), QStringLiteral("inspetor"));
+    c.params().setValue(QStringLiteral("Password"), QStringLiteral("qualquer"));
+    try {
+        c.open();
+        ADD_FAILURE() << "connected without the plant's authentication";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("ORA-01017"));
+    }
+    EXPECT_FALSE(c.isOpen());
+}
+
+// Until SET ROLE the plant's tables are out of reach, whatever the statement
+// does with them; what needs no table (DUAL, the session's routines) works.
+TEST_F(EmbeddedBackend, ThePlantsTablesNeedTheRole)
+{
+    auto c = connect(false);
+    const char *refused[] = {
+        "select descricao from vando_pcp.linha_producao",
+        "select count(*) from dual where exists (select 1 from vando_ven.produto)",
+        "select numero from vando.clausula_in",
+        "DELETE VANDO.CLAUSULA_IN WHERE CHAVE = 1",
+    };
+    for (const char *sql : refused) {
+        Query q(*c);
+        q.setSql(QString::fromUtf8(sql));
+        try {
+            q.open();
+            ADD_FAILURE() << sql << ": answered without the role";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.code(), QStringLiteral("ORA-01031")) << sql;
+        }
+    }
+    Query dual(*c);
+    dual.setSql(QStringLiteral("select user from dual"));
+    EXPECT_EQ(dual.open().value(0).toString(), QStringLiteral("INSPETOR"));
+
+    exec(*c, QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY X"));
+    for (const char *sql : refused) {
+        Query q(*c);
+        q.setSql(QString::fromUtf8(sql));
+        EXPECT_NO_THROW(q.open()) << sql;
+    }
+}
+
+// Text read as a date and dates written as text follow the session's format:
+// Oracle's DD-MON-RR until the NLS procedure runs, DD/MM/YYYY after it. The
+// same statement text gives the new answer (no stale translation).
+TEST_F(EmbeddedBackend, DatesFollowTheSessionsFormat)
+{
+    auto c = connect(false);
+    exec(*c, QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY X"));
+    const struct {
+        const char *sql;
+        const char *before, *after; // the value, or the error code
+    } cases[] = {
+        {"select to_date('05/03/2024') d from dual", "ORA-01843", "2024-03-05"},
+        {"select to_date(:t) d from dual", "ORA-01843", "2024-03-05"},
+        {"select to_date('05-MAR-24') d from dual", "2024-03-05", "ORA-01858"},
+        {"select to_char(criada) t from vando_pcp.linha_producao where id_linha_producao = 1", "15-MAR-24", "15/03/2024"},
+        {"select count(*) n from vando_pcp.linha_producao where criada >= '15/03/2024'", "ORA-01843", "1"},
+    };
+    const auto answer = [&](const char *sql) -> std::string {
+        Query q(*c);
+        q.setSql(QString::fromUtf8(sql));
+        if (QString::fromUtf8(sql).contains(QLatin1String(":t")))
+            q.paramByName(QStringLiteral("t")).asString(QStringLiteral("05/03/2024"));
+        try {
+            const Variant v = q.open().value(0);
+            if (v.type() == VariantType::Date)
+                return v.toDateTime().date().toString(Qt::ISODate).toStdString();
+            return v.toString().toStdString();
+        } catch (const DbError &e) {
+            return e.code().toStdString();
+        }
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(answer(k.sql), k.before) << "before NLS: " << k.sql;
+    exec(*c, QStringLiteral("BEGIN VANDO.SET_NLS_PARAMETERS; END;"));
+    for (const auto &k : cases)
+        EXPECT_EQ(answer(k.sql), k.after) << "after NLS: " << k.sql;
 }

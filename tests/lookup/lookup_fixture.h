@@ -125,6 +125,13 @@ private:
         m_connection.params().setValue(QStringLiteral("User_Name"), access.user);
         m_connection.params().setValue(QStringLiteral("Password"), access.password);
         m_connection.open();
+        // The session as the module prepares it: the plant's tables answer only through the role.
+        for (const QString &sql : {QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY ") + access.rolePassword,
+                                   QStringLiteral("BEGIN VANDO.SET_NLS_PARAMETERS; END;")}) {
+            r20::db::Query q(m_connection);
+            q.setSql(sql);
+            q.execSql();
+        }
     }
 
     QTemporaryDir m_dir;

@@ -119,7 +119,7 @@ TEST_F(ModuleExportsTest, TheHostsOrderRunsEndToEnd)
 {
     const std::string text = connectionText(plant.path, "inspetor", "Senha=Secreta=42");
     ASSERT_EQ(errorOf([&] { module().DBSyncXE(0, 0, text.c_str()); }), "");
-    ASSERT_NE(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr); // connecting needs no application object
 
     // The application the module made speaks Brazilian Portuguese: Qt's own
     // buttons and dialogs, and, in a process without regional settings (the
@@ -135,15 +135,19 @@ TEST_F(ModuleExportsTest, TheHostsOrderRunsEndToEnd)
     EXPECT_EQ(errorOf([] { module().SetEmpresa(12); }), "");
     EXPECT_NE(errorOf([] { module().SetEmpresa(77); }).find("ORA-20001"), std::string::npos);
 
-    // Modal: the export returns once the window is closed.
-    int seenModal = 0;
-    QTimer::singleShot(0, [&] {
-        seenModal = visibleWindows();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                w->close();
+    // Modal: the export returns once the window is closed. The module creates
+    // the application object for its first window.
+    static int seenModal = 0;
+    qAddPreRoutine([] {
+        QTimer::singleShot(0, [] {
+            seenModal = visibleWindows();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->close();
+        });
     });
     module().report(0, 0x01);
+    ASSERT_NE(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
     EXPECT_EQ(seenModal, 1);
     EXPECT_EQ(visibleWindows(), 0);
 

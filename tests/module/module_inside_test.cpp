@@ -74,8 +74,44 @@ TEST_F(ModuleInsideTest, DbSyncXEConnectsWithTheTextsValues)
         EXPECT_EQ(session::GetEmpresaAtual(), Variant::fromInt32(c.company)) << c.name;
         connection.close();
     }
-    // The first DBSyncXE made sure an application object exists.
-    EXPECT_NE(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
+    // Connecting needs no display: no application object was created.
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+// The same text again keeps the open session (its company stays); another
+// text, even one naming the same plant, ends it and opens a new one.
+TEST_F(ModuleInsideTest, ASecondDbSyncXEReopensOnlyForAnotherText)
+{
+    const QByteArray first = text("SERVER NAME", "USER NAME=INSPETOR", "PASSWORD=Senha=Secreta=42", "DEFAULT COMPANY=1");
+    const QByteArray second = text("SERVER NAME", "USER NAME=INSPETOR", "PASSWORD=Senha=Secreta=42", "default company=1");
+    const QByteArray broken = text("SERVER NAME", "USER NAME=INSPETOR", "PASSWORD=Wrong=Pass=1", "DEFAULT COMPANY=1");
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool fails;
+        int company; // after the call; -1: connection closed
+    } steps[] = {
+        {"first text", first, false, 1},
+        {"same text: nothing changes", first, false, 12},
+        {"another text: a new session on DEFAULT COMPANY", second, false, 1},
+        {"a failing text: closed, as a first call would leave it", broken, true, -1},
+        {"the first text again opens it", first, false, 1},
+    };
+    for (const auto &s : steps) {
+        bool failed = false;
+        try {
+            inside::dbSyncXE(s.text.constData());
+        } catch (const DbError &e) {
+            failed = true;
+            EXPECT_EQ(e.code(), QStringLiteral("ORA-01017")) << s.name;
+        }
+        EXPECT_EQ(failed, s.fails) << s.name;
+        EXPECT_EQ(session::Global_Library->DBXConnection.isOpen(), s.company >= 0) << s.name;
+        if (s.company < 0)
+            continue;
+        EXPECT_EQ(session::GetEmpresaAtual(), Variant::fromInt32(s.company)) << s.name;
+        inside::setEmpresa(12); // what a reopened session forgets
+    }
 }
 
 TEST_F(ModuleInsideTest, SetEmpresaChangesTheSessionsCompany)
@@ -123,8 +159,12 @@ TEST_F(ModuleInsideTest, FailuresLeaveTheConnectionClosedAndCarryNoPassword)
 TEST_F(ModuleInsideTest, LibExitReleasesOnceAndASecondCallFindsNothing)
 {
     inside::dbSyncXE(text("SERVER NAME", "USER NAME=INSPETOR", "PASSWORD=Senha=Secreta=42").constData());
-    // The lookup dialogs exist, hidden, on the data module's connection.
+    // A window's needs: the module's application object, then the lookup
+    // dialogs, hidden, on the data module's connection.
     module::ModuleState &state = module::state();
+    EXPECT_EQ(state.F_PesquisaGlobal7(), nullptr);
+    state.ensureWidgets();
+    ASSERT_NE(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
     ASSERT_NE(state.F_PesquisaGlobal7(), nullptr);
     ASSERT_NE(state.F_PesquisaGlobal7Report(), nullptr);
     EXPECT_FALSE(state.F_PesquisaGlobal7()->isVisible());
@@ -137,4 +177,9 @@ TEST_F(ModuleInsideTest, LibExitReleasesOnceAndASecondCallFindsNothing)
     EXPECT_TRUE(state.released());
     EXPECT_NO_THROW(inside::libExit());
     EXPECT_EQ(session::Global_Library, nullptr);
+    // The module's application object went with LibExit; nothing creates one again.
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_THROW(state.ensureWidgets(), Error);
+    EXPECT_THROW(inside::openReport(true), Error);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }

@@ -64,6 +64,80 @@ TEST(PlantSession, LoginIsRefusedLikeOracle)
     EXPECT_EQ(rowsOf(run(lib->DBXConnection, QStringLiteral("select USER from dual"))), QStringList{kUser});
 }
 
+// A session opened without the module's setup (as `r20 sql --plain` opens
+// one) is an Oracle session of the user alone: the plant's tables answer only
+// after SET ROLE with the role's password, and dates read and print in
+// Oracle's default format until VANDO.SET_NLS_PARAMETERS.
+TEST(PlantSession, ABareSessionHasNeitherTheRoleNorTheModulesDateFormat)
+{
+    TestPlant plant(addCompanies);
+    db::Connection c;
+    c.params().setValue(QStringLiteral("Database"), plant.path);
+    c.params().setValue(QStringLiteral("User_Name"), kUser);
+    c.params().setValue(QStringLiteral("Password"), kPassword);
+    c.open();
+
+    const auto outcome = [&](const QString &sql) {
+        try {
+            return rowsOf(run(c, sql)).join(QLatin1Char(';'));
+        } catch (const DbError &e) {
+            return e.code();
+        }
+    };
+    const QString readLines = QStringLiteral("select descricao from vando_pcp.linha_producao where id_linha_producao = 1");
+    const QString toDate = QStringLiteral("select to_date('05/03/2024') from dual");
+    const QString permitted = QStringLiteral("select count(*) from vando.empresas_permitidas");
+    const struct {
+        const char *step;
+        QString setup;         // run first; empty: nothing
+        const char *setupCode; // its error, or "" when it succeeds
+        QString lines, date, companies;
+    } steps[] = {
+        {"no role, no NLS", {}, "", QStringLiteral("ORA-01031"), QStringLiteral("ORA-01843"), QStringLiteral("ORA-01031")},
+        {"wrong role password", QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY ERRADA1"), "ORA-01979",
+         QStringLiteral("ORA-01031"), QStringLiteral("ORA-01843"), QStringLiteral("ORA-01031")},
+        {"role not granted", QStringLiteral("SET ROLE DBA IDENTIFIED BY ") + kRolePassword, "ORA-01924",
+         QStringLiteral("ORA-01031"), QStringLiteral("ORA-01843"), QStringLiteral("ORA-01031")},
+        {"the role", QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY ") + kRolePassword, "",
+         QStringLiteral("DESOSSA 1"), QStringLiteral("ORA-01843"), QStringLiteral("2")},
+        {"then NLS", QStringLiteral("BEGIN VANDO.SET_NLS_PARAMETERS; END;"), "", QStringLiteral("DESOSSA 1"),
+         QStringLiteral("2024-03-05 00:00:00"), QStringLiteral("2")},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        if (!s.setup.isEmpty()) {
+            QString code;
+            try {
+                exec(c, s.setup);
+            } catch (const DbError &e) {
+                code = e.code();
+            }
+            EXPECT_EQ(code, QString::fromLatin1(s.setupCode));
+        }
+        EXPECT_EQ(outcome(readLines), s.lines);
+        EXPECT_EQ(outcome(toDate), s.date);
+        EXPECT_EQ(outcome(permitted), s.companies);
+    }
+    // The session's own objects answer without the role, as in Oracle.
+    EXPECT_EQ(outcome(QStringLiteral("select VANDO.PKG_VANDO.Get_Empresa EMPRESA from dual")), QStringLiteral("0"));
+}
+
+// A process that never installed the plant's session objects opens no plant,
+// whatever the password.
+TEST(PlantSession, WithoutThePlantsAuthenticationEveryLoginIsRefused)
+{
+    TestPlant plant(addCompanies);
+    db::sqlite::installExtension(nullptr);
+    for (const QString &password : {kPassword, QStringLiteral("qualquer")}) {
+        try {
+            connect(plant.path, kUser, password);
+            ADD_FAILURE() << "connected";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.code(), QStringLiteral("ORA-01017"));
+        }
+    }
+}
+
 TEST(PlantSession, WrongRolePasswordStopsTheSetupBeforeNlsAndCompany)
 {
     TestPlant plant(addCompanies);

@@ -117,6 +117,49 @@ TEST(Secrets, RegisteredValuesAndPasswordFormsAreMasked)
     };
     for (const auto &c : cases)
         EXPECT_EQ(redactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    forgetSecrets();
+}
+
+// Short and common passwords are masked where they stand as a value or a
+// token of their own, never inside a word, a path or a number: a gap there
+// would garble the message and show the password to whoever knows the text.
+TEST(Secrets, OnlyWholeTokensAndValuesAreMasked)
+{
+    const struct {
+        const char *secret, *in, *out;
+    } cases[] = {
+        {"demo", "ORA-12154: plant database not found: /srv/plants/demo-sul.plant",
+         "ORA-12154: plant database not found: /srv/plants/demo-sul.plant"},
+        {"demo", "demonstração da planta demo2", "demonstração da planta demo2"},
+        {"demo", "login failed for demo", "login failed for ****"},
+        {"demo", "senha recusada: 'demo'.", "senha recusada: '****'."},
+        {"demo", "DRIVER={X};UID=u;PWD=demo;DBQ=p", "DRIVER={X};UID=u;PWD=****;DBQ=p"},
+        {"demo", "PWD=demo2;UID=u", "PWD=****;UID=u"},
+        {"password", "ORA-01017: invalid username/password; logon denied",
+         "ORA-01017: invalid username/password; logon denied"},
+        {"password", "Password=password", "Password=****"},
+        {"password", "login recusado para password.", "login recusado para ****."},
+        {"2024", "Produção de 05/03/2024 a 2024-03-09, lote 12024", "Produção de 05/03/2024 a 2024-03-09, lote 12024"},
+        {"2024", "SET ROLE VANDO_USER IDENTIFIED BY \"2024\"", "SET ROLE VANDO_USER IDENTIFIED BY ****"},
+        {"2024", "senha (2024) recusada", "senha (****) recusada"},
+        // Values quoted by a driver are masked whole, whatever they hold.
+        {"a b;c}", "DSN=x;PWD={a b;c}}};UID=u", "DSN=x;PWD=****;UID=u"},
+        {"a b;c}", "connect failed: PASSWORD='a b;c}' ", "connect failed: PASSWORD=**** "},
+        // A known secret after PWD= is masked whole even with a blank in it.
+        {"minha senha", "PWD=minha senha;UID=u", "PWD=****;UID=u"},
+    };
+    for (const auto &c : cases) {
+        registerSecret(QString::fromUtf8(c.secret));
+        EXPECT_EQ(redactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.secret << " in " << c.in;
+        forgetSecrets();
+    }
+
+    // A secret that is forgotten is no longer masked as a token; the value forms still are.
+    registerSecret(QStringLiteral("velha123"));
+    registerSecret(QStringLiteral("nova456"));
+    forgetSecret(QStringLiteral("velha123"));
+    EXPECT_EQ(redactSecrets(QStringLiteral("velha123 nova456 PWD=velha123")), QStringLiteral("velha123 **** PWD=****"));
+    forgetSecrets();
 }
 
 namespace {

@@ -29,12 +29,15 @@ namespace {
 class TestExtension : public sq::Extension {
 public:
     void connect(sq::Session &, const QString &, const QString &) override {}
-    void setRole(sq::Session &, const QString &, const QString &) override {}
+    void setRole(sq::Session &s, const QString &role, const QString &) override { s.role = role.toUpper(); }
     std::vector<sq::Routine> routines() const override
     {
         std::vector<sq::Routine> r;
         r.push_back({QStringLiteral("VANDO.SET_NLS_PARAMETERS"), QStringLiteral("r20_set_nls_parameters"), 0, false,
-                     [](sq::Session &, std::span<const Variant>) { return Variant::null(); }});
+                     [](sq::Session &s, std::span<const Variant>) {
+                         s.dateFormat = QStringLiteral("DD/MM/YYYY");
+                         return Variant::null();
+                     }});
         r.push_back({QStringLiteral("VANDO.PKG_VANDO.SET_EMPRESA"), QStringLiteral("r20_set_empresa"), 1, false,
                      [](sq::Session &s, std::span<const Variant> a) {
                          s.values[QStringLiteral("EMPRESA")] = a[0];
@@ -129,6 +132,9 @@ protected:
         params.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
         params.setValue(QStringLiteral("User_Name"), QStringLiteral("inspetor"));
         m_backend = std::make_unique<sq::SqliteBackend>(params);
+        // The session as the module prepares it: role, then dd/mm/yyyy dates.
+        m_backend->execute(statement("session_set_role.sql"), {});
+        m_backend->execute(statement("session_set_nls.sql"), {});
         for (int key : {1})
             list(key, {1000});
         list(2, {1, 2, 3});

@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"ansi_join", "SELECT 1 X FROM VANDO_FIS.PAIS P LEFT JOIN VANDO_FIS.EMPRESA E ON 1 = 1", nullptr, "junção ANSI", 33},
         RejectCase{"as_before_table_alias", "SELECT 1 X FROM VANDO_FIS.PAIS AS P", nullptr, "AS antes do apelido de uma tabela", 31},
         RejectCase{"unsupported_function", "SELECT INSTR(P.DESCRICAO, 'a') X FROM VANDO_FIS.PAIS P", nullptr, "INSTR", 7},
-        RejectCase{"unsupported_date_format", "SELECT TO_CHAR(T.DATA_PROGRAMACAO, 'DD-MON-YYYY') X FROM VANDO_PCP.TABELA_PCP T", nullptr, "MON", 35},
+        RejectCase{"unsupported_date_format", "SELECT TO_CHAR(T.DATA_PROGRAMACAO, 'DD-MONTH-YYYY') X FROM VANDO_PCP.TABELA_PCP T", nullptr, "MON", 35},
         RejectCase{"unsupported_number_format", "SELECT TO_CHAR(1, 'L999') X FROM DUAL", nullptr, "L", 18},
         RejectCase{"date_arithmetic", "SELECT SYSDATE - 1 X FROM DUAL", nullptr, "aritmética de datas", 7},
         RejectCase{"analytic_function", "SELECT COUNT(1) OVER () X FROM DUAL", nullptr, "função analítica", 16},

@@ -107,6 +107,20 @@ void closeModuleWindows()
             w->close();
 }
 
+int g_closeAfterMs = -1;
+
+// --close-after: a timer on the application object, which the module creates
+// with its first window (so this runs from Qt's start-up routines).
+void startCloser()
+{
+    if (g_closeAfterMs < 0 || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(g_closeAfterMs);
+    QObject::connect(timer, &QTimer::timeout, &closeModuleWindows);
+    timer->start();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -180,20 +194,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    g_closeAfterMs = closeAfterMs;
+    if (QCoreApplication::instance())
+        startCloser();
+    else
+        qAddPreRoutine(&startCloser);
+
     int status = 0;
     try {
         dbSync(0, 0, text.c_str());
         std::fill(text.begin(), text.end(), '\0');
         setEmpresa(company.value_or(0.0));
-
-        // The application object is the module's from DBSyncXE on.
-        std::optional<QTimer> closer;
-        if (closeAfterMs >= 0 && QCoreApplication::instance()) {
-            closer.emplace();
-            closer->setInterval(closeAfterMs);
-            QObject::connect(&*closer, &QTimer::timeout, &closeModuleWindows);
-            closer->start();
-        }
         report(0, modal ? 1 : 0);
         if (!modal && QCoreApplication::instance()) {
             bool open = false;
@@ -204,7 +215,6 @@ int main(int argc, char **argv)
                 QApplication::exec();
             }
         }
-        closer.reset();
     } catch (const std::exception &e) {
         std::cerr << "r20-host: " << e.what() << "\n";
         status = 1;

@@ -25,6 +25,12 @@ struct Session {
     QString user;                      // upper case, as Oracle's USER gives it
     qint64 clockOffsetSeconds = 0;     // moves SYSDATE (tests of clock rules)
     std::map<QString, Variant> values; // package state, e.g. the current company
+    // The role SET ROLE enabled. Until one is, the plant's tables answer
+    // ORA-01031, as they do in Oracle to a user who holds them only through the role.
+    QString role;
+    // NLS_DATE_FORMAT: how text is read as a date and a date written as text
+    // where a statement gives no format. Oracle's default until the session sets its own.
+    QString dateFormat = QStringLiteral("DD-MON-RR");
 
     // SYSDATE: local time, whole seconds, plus the offset.
     QDateTime now() const;
@@ -43,14 +49,17 @@ public:
     virtual ~Extension() = default;
     // Checks the login and prepares the session (temp objects, defaults).
     // Throws DbError, e.g. ORA-01017 for a wrong user or password.
+    // Session::role stays empty unless the login itself grants the tables.
     virtual void connect(Session &session, const QString &user, const QString &password) = 0;
-    // SET ROLE role IDENTIFIED BY password. Throws DbError (ORA-01979, ORA-01924).
+    // SET ROLE role IDENTIFIED BY password: sets Session::role. Throws DbError
+    // (ORA-01979, ORA-01924) and leaves the session's role as it was.
     virtual void setRole(Session &session, const QString &role, const QString &password) = 0;
     virtual std::vector<Routine> routines() const = 0;
 };
 
 // Installs the process-wide extension used by connections opened afterwards.
-// Without one, any user may connect and SET ROLE is accepted.
+// Without one every login is refused: the backend never opens a plant on
+// which nobody checked the user and the password.
 void installExtension(std::shared_ptr<Extension> extension);
 std::shared_ptr<Extension> installedExtension();
 

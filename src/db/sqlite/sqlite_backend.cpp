@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "sql/functions.h"
+#include "sql/oracle_format.h"
 #include "sql/translator.h"
 
 #include <QFileInfo>
@@ -27,6 +28,9 @@ public:
         auto it = tables.find(schema.toUpper() + QLatin1Char('.') + table.toUpper());
         if (it == tables.end())
             return std::nullopt;
+        // Every table of the plant is granted through the role only.
+        if (session->role.isEmpty())
+            throw DbError(QStringLiteral("ORA-01031"), QStringLiteral("ORA-01031: insufficient privileges"));
         return it.value();
     }
     std::optional<QString> routine(const QString &qualifiedName) const override
@@ -37,6 +41,7 @@ public:
         return it.value();
     }
 
+    const Session *session = nullptr;
     QHash<QString, std::vector<sql::ColumnInfo>> tables;
     QHash<QString, QString> routines;
 };
@@ -149,6 +154,7 @@ struct SqliteBackend::Impl {
     PlantCatalogue catalogue;
     // Keeps no SET ROLE (its password) and no failed statement.
     sql::TranslationCache cache{catalogue};
+    QString cachedDateFormat; // the session's date format the cached translations were made with
 
     void loadCatalogue();
     std::shared_ptr<const sql::Translation> translate(const QString &text);
@@ -183,6 +189,12 @@ void SqliteBackend::Impl::loadCatalogue()
 
 std::shared_ptr<const sql::Translation> SqliteBackend::Impl::translate(const QString &text)
 {
+    // A translation reads text dates by the session's format: one made under
+    // another format is stale.
+    if (session.dateFormat != cachedDateFormat) {
+        cache.clear();
+        cachedDateFormat = session.dateFormat;
+    }
     try {
         return cache.translate(text);
     } catch (const DbError &e) {
@@ -223,11 +235,17 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
     const bool writable = params.value(QStringLiteral("OpenMode")).compare(QLatin1String("ReadWrite"), Qt::CaseInsensitive) == 0;
     d->db = std::make_unique<Database>(path, writable ? Database::Mode::ReadWrite : Database::Mode::ReadOnly);
     d->session.database = d->db.get();
+    d->catalogue.session = &d->session;
     {
         std::lock_guard lock(g_mutex);
         d->extension = g_extension;
         d->session.clockOffsetSeconds = g_clockOffset;
     }
+    // Fail closed: with nobody to check the login, nobody logs in.
+    if (!d->extension)
+        throw DbError(QStringLiteral("ORA-01017"),
+                      QStringLiteral("ORA-01017: invalid username/password; logon denied "
+                                     "(a autenticação da planta não está instalada)"));
 
     // Fail early on a file that is not a database at all.
     d->db->exec(QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;"));
@@ -249,13 +267,11 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
 
     const QString user = params.value(QStringLiteral("User_Name"));
     d->session.user = user.toUpper();
-    if (d->extension) {
-        d->extension->connect(d->session, user, params.value(QStringLiteral("Password")));
-        for (const Routine &r : d->extension->routines()) {
-            d->catalogue.routines.insert(r.qualifiedName.toUpper(), r.sqliteName);
-            d->db->registerFunction(r.sqliteName, r.argumentCount, r.deterministic,
-                                    [session, call = r.call](std::span<const Variant> args) { return call(*session, args); });
-        }
+    d->extension->connect(d->session, user, params.value(QStringLiteral("Password")));
+    for (const Routine &r : d->extension->routines()) {
+        d->catalogue.routines.insert(r.qualifiedName.toUpper(), r.sqliteName);
+        d->db->registerFunction(r.sqliteName, r.argumentCount, r.deterministic,
+                                [session, call = r.call](std::span<const Variant> args) { return call(*session, args); });
     }
     d->loadCatalogue();
 }
@@ -302,11 +318,14 @@ auto withOriginalStatement(const QString &sql, F &&f)
 
 DataSet SqliteBackend::select(const QString &sql, const Params &params)
 {
+    // Translation and the functions the statement calls read dates by this session's format.
+    const sql::oracle::SessionDateFormat nls(d->session.dateFormat);
     return withOriginalStatement(sql, [&] { return selectTranslated(sql, params); });
 }
 
 qint64 SqliteBackend::execute(const QString &sql, const Params &params)
 {
+    const sql::oracle::SessionDateFormat nls(d->session.dateFormat);
     return withOriginalStatement(sql, [&] { return executeTranslated(sql, params); });
 }
 
@@ -359,8 +378,7 @@ qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params
     const sql::Translation &tr = *translation;
     switch (tr.kind) {
     case sql::Translation::Kind::SetRole:
-        if (d->extension)
-            d->extension->setRole(d->session, tr.role, tr.password);
+        d->extension->setRole(d->session, tr.role, tr.password);
         return 0;
     case sql::Translation::Kind::Block:
         for (const sql::Statement &st : tr.statements) {
