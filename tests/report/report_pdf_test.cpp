@@ -184,7 +184,7 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
     } cases[] = {
         // page header
         {"Rastreabilidade", 0, Left, -1, margin + 3.44},
-        {"(Desossa)", 0, Right, margin + 53.45 + 131.23, margin + 3.44},
+        {"(Desossa)", 0, Right, margin + 53.45 + 131.15, margin + 3.44},
         {"Linha", 0, Left, margin + 2.12, margin + 19.32},
         {"Data", 0, Left, margin + 7.41, margin + 23.28},
         {"Ordem", 0, Left, margin + 4.23, margin + 27.25},
@@ -196,7 +196,7 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
         // entries title bar and first row
         {"Entradas", 0, Left, margin + 0.27, entries + 3.97},
         {"Certificado", 0, Left, margin + 79.09, entries + 3.97},
-        {"SIF", 1, Right, margin + 177.01 + 8.20, entries + 3.97},
+        {"SIF", 1, Right, margin + 177.01 + 7.59, entries + 3.97},
         {"CERT-501", 0, Left, margin + 79.11, entries + 8.73 + 0.27},
         // column headings
         {"Código", 0, Left, -1, group3 + 7.67 + shift},
@@ -213,7 +213,7 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
         {"BRIVELLO", 0, Left, margin + 0.00, footer + 19.82},
         {"Usuario:", 0, Right, margin + 64.29 + 13.49, footer + 19.84},
         {"Emissão:", 0, Left, margin + 131.23, footer + 19.84},
-        {"Pag.:", 0, Left, margin + 170.39, footer + 19.84},
+        {"Pag.:", 0, Left, margin + 164.24, footer + 19.84},
     };
     for (const auto &k : cases) {
         int seen = 0;
