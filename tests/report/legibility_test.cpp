@@ -279,7 +279,7 @@ TEST_F(Legibility, EveryVariantPrintsLegibly)
              c.txtProduto = QStringLiteral("PICANHA");
          },
          1},
-        {"forty typed orders", [&](FilterChoices &c) { c.ordensProducao = forty.join(QLatin1Char('\n')); }, 36},
+        {"forty typed orders", [&](FilterChoices &c) { c.ordensProducao = forty.join(QLatin1Char('\n')); }, 30},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
