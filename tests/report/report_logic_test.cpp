@@ -410,6 +410,11 @@ TEST_F(ReportLogicTest, EveryFieldOfTheReportDataSetsHasItsType)
             }
         }
     }
+    // The line selector's list: a table branch and a DUAL branch ("<Todas>").
+    const db::DataSet linhas = report->linhasProducao();
+    ASSERT_EQ(linhas.fields().size(), 2u);
+    EXPECT_EQ(kindOf(linhas.fields()[0].type), Number);
+    EXPECT_EQ(kindOf(linhas.fields()[1].type), Text);
 }
 
 TEST_F(ReportLogicTest, AnEmptyResultStillOpensEmptyEntries)
