@@ -8,7 +8,7 @@ namespace r20 {
 namespace {
 FormatSettings &currentStorage()
 {
-    static FormatSettings settings = FormatSettings::fromLocale(QLocale::system());
+    static FormatSettings settings = FormatSettings::fromLocale(moduleLocale());
     return settings;
 }
 } // namespace

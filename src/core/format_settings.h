@@ -25,7 +25,7 @@ struct FormatSettings {
 
     static FormatSettings fromLocale(const QLocale &locale);
 
-    // The settings in force; initialised from the system locale on first use.
+    // The settings in force; initialised from moduleLocale() on first use.
     static const FormatSettings &current();
     static void setCurrent(const FormatSettings &settings);
 

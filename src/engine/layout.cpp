@@ -699,6 +699,7 @@ double LayoutEngine::layoutObjects(const ObjectContainer &container, ReportRun &
     const std::size_t n = objects.size();
     std::vector<Block> parts(n);
     std::vector<double> laidBottom(n, kNone);
+    std::vector<double> laidShift(n, dy);
     std::vector<bool> done(n, false);
     auto indexOf = [&](const QString &name) -> int {
         for (std::size_t i = 0; i < n; ++i) {
@@ -723,8 +724,11 @@ double LayoutEngine::layoutObjects(const ObjectContainer &container, ReportRun &
                     const double designBottom = anchor.rect.top + anchor.rect.height;
                     if (done[std::size_t(a)] && anchor.visible && laidBottom[std::size_t(a)] != kNone)
                         shift = laidBottom[std::size_t(a)] - designBottom;
+                    else if (done[std::size_t(a)])
+                        shift = laidShift[std::size_t(a)]; // a hidden link passes its own move on down the chain
                 }
             }
+            laidShift[i] = shift;
             laidBottom[i] = layoutObject(o, run, parts[i], shift);
             done[i] = true;
             progress = true;
@@ -762,33 +766,98 @@ QString LayoutEngine::objectText(const PrintObject &o, ReportRun &run)
     }
 }
 
-void LayoutEngine::emitText(Block &block, const QString &text, const PrintObject &o, double top)
+void LayoutEngine::emitGlyphs(Block &block, int style, int first, int last, double x, double top)
 {
-    if (text.isEmpty())
-        return;
-    const int style = m_shaper.style(o.font);
-    m_shaper.shape(text, style, m_shaped);
     const TextStyle &ts = m_shaper.textStyle(style);
-    double x = o.rect.left;
-    if (o.align == Align::Right)
-        x = o.rect.left + o.rect.width - m_shaped.width;
-    else if (o.align == Align::Centre)
-        x = o.rect.left + (o.rect.width - m_shaped.width) / 2;
+    const float x0 = m_shaped.x[std::size_t(first)];
+    const float x1 = last < int(m_shaped.glyphs.size()) ? m_shaped.x[std::size_t(last)] : m_shaped.width;
     Block::Op op;
     op.op.kind = DrawOp::Text;
     op.op.style = std::uint16_t(style);
     op.op.x = float(x);
     op.op.y = float(top + ts.ascentMm);
-    op.op.width = m_shaped.width;
+    op.op.width = x1 - x0;
     op.op.first = std::uint32_t(block.glyphs.size());
-    op.op.count = std::uint32_t(m_shaped.glyphs.size());
+    op.op.count = std::uint32_t(last - first);
     op.top = float(top);
     op.bottom = float(top + ts.ascentMm + ts.descentMm);
-    for (std::size_t g = 0; g < m_shaped.glyphs.size(); ++g) {
-        block.glyphs.push_back(std::uint16_t(std::min<quint32>(m_shaped.glyphs[g], 0xffff)));
-        block.glyphX.push_back(std::uint16_t(std::clamp(std::lround(m_shaped.x[g] * 100.0f), 0L, 0xffffL)));
+    for (int g = first; g < last; ++g) {
+        block.glyphs.push_back(std::uint16_t(std::min<quint32>(m_shaped.glyphs[std::size_t(g)], 0xffff)));
+        block.glyphX.push_back(
+            std::uint16_t(std::clamp(std::lround((m_shaped.x[std::size_t(g)] - x0) * 100.0f), 0L, 0xffffL)));
     }
     block.ops.push_back(op);
+}
+
+double LayoutEngine::emitText(Block &block, const QString &text, const PrintObject &o, double top)
+{
+    if (text.isEmpty())
+        return top;
+    const int style = m_shaper.style(o.font);
+    m_shaper.shape(text, style, m_shaped);
+    const TextStyle &ts = m_shaper.textStyle(style);
+    const double lineHeight = ts.ascentMm + ts.descentMm;
+    const int count = int(m_shaped.glyphs.size());
+    const double width = m_shaped.width;
+    const bool fixedBox = !o.autoSize && (o.kind == ObjectKind::DataText || o.kind == ObjectKind::Label);
+    if (fixedBox) {
+        if (width <= o.rect.width + kEps) {
+            double x = o.rect.left;
+            if (o.align == Align::Right)
+                x = o.rect.left + o.rect.width - width;
+            else if (o.align == Align::Centre)
+                x = o.rect.left + (o.rect.width - width) / 2;
+            emitGlyphs(block, style, 0, count, x, top);
+        } else {
+            // A text wider than its fixed box keeps the glyphs that fit from the
+            // box's left edge: cut short rather than printed over its neighbour.
+            int last = 0;
+            while (last < count &&
+                   (last + 1 < count ? m_shaped.x[std::size_t(last + 1)] : m_shaped.width) <= o.rect.width + kEps)
+                ++last;
+            if (last > 0)
+                emitGlyphs(block, style, 0, last, o.rect.left, top);
+        }
+        return top;
+    }
+    // A text that follows its width grows away from its alignment edge; where
+    // that would take it past the band's edge it wraps at word boundaries inside
+    // the room it has there, each line aligned on the same edge, and grows downwards.
+    const double bandWidth = m_report.pageSetup.printableWidth();
+    double roomLeft = 0, roomRight = bandWidth;
+    if (o.align == Align::Left) {
+        roomLeft = o.rect.left;
+    } else if (o.align == Align::Right) {
+        roomRight = o.rect.left + o.rect.width;
+    } else {
+        const double centre = o.rect.left + o.rect.width / 2;
+        const double half = std::min(centre, bandWidth - centre);
+        roomLeft = centre - half;
+        roomRight = centre + half;
+    }
+    auto place = [&](double w) {
+        if (o.align == Align::Right)
+            return o.rect.left + o.rect.width - w;
+        if (o.align == Align::Centre)
+            return o.rect.left + (o.rect.width - w) / 2;
+        return o.rect.left;
+    };
+    const double room = roomRight - roomLeft;
+    if (width <= room + kEps || room <= 0) {
+        emitGlyphs(block, style, 0, count, place(width), top);
+        return top;
+    }
+    const auto lines = TextShaper::wrap(text, m_shaped, room);
+    int lineNo = 0;
+    for (const auto &[first, last] : lines) {
+        const double lineTop = top + lineNo * lineHeight;
+        ++lineNo;
+        if (last <= first)
+            continue;
+        const float x1 = last < count ? m_shaped.x[std::size_t(last)] : m_shaped.width;
+        emitGlyphs(block, style, first, last, place(x1 - m_shaped.x[std::size_t(first)]), lineTop);
+    }
+    return top + lineNo * lineHeight;
 }
 
 void LayoutEngine::emitMemo(Block &block, const QString &text, const PrintObject &o, double top, double &bottom)
@@ -796,6 +865,8 @@ void LayoutEngine::emitMemo(Block &block, const QString &text, const PrintObject
     const int style = m_shaper.style(o.font);
     const TextStyle &ts = m_shaper.textStyle(style);
     const double lineHeight = ts.ascentMm + ts.descentMm;
+    // A memo that does not stretch shows the lines that fit in its box (the first one always).
+    const double boxBottom = top + o.rect.height;
     int lineNo = 0;
     QString para;
     qsizetype start = 0;
@@ -808,6 +879,10 @@ void LayoutEngine::emitMemo(Block &block, const QString &text, const PrintObject
         const auto lines = TextShaper::wrap(para, m_shaped, o.rect.width);
         for (const auto &[first, last] : lines) {
             const double lineTop = top + lineNo * lineHeight;
+            if (!o.stretch && lineNo > 0 && lineTop + lineHeight > boxBottom + kEps) {
+                end = -1;
+                break;
+            }
             ++lineNo;
             if (last <= first)
                 continue; // an empty line keeps its place
@@ -819,29 +894,14 @@ void LayoutEngine::emitMemo(Block &block, const QString &text, const PrintObject
                 x = o.rect.left + o.rect.width - w;
             else if (o.align == Align::Centre)
                 x = o.rect.left + (o.rect.width - w) / 2;
-            Block::Op op;
-            op.op.kind = DrawOp::Text;
-            op.op.style = std::uint16_t(style);
-            op.op.x = float(x);
-            op.op.y = float(lineTop + ts.ascentMm);
-            op.op.width = w;
-            op.op.first = std::uint32_t(block.glyphs.size());
-            op.op.count = std::uint32_t(last - first);
-            op.top = float(lineTop);
-            op.bottom = float(lineTop + lineHeight);
-            for (int g = first; g < last; ++g) {
-                block.glyphs.push_back(std::uint16_t(std::min<quint32>(m_shaped.glyphs[std::size_t(g)], 0xffff)));
-                block.glyphX.push_back(
-                    std::uint16_t(std::clamp(std::lround((m_shaped.x[std::size_t(g)] - x0) * 100.0f), 0L, 0xffffL)));
-            }
-            block.ops.push_back(op);
+            emitGlyphs(block, style, first, last, x, lineTop);
         }
         if (end < 0)
             break;
         start = end + 1;
     }
     const double textBottom = top + lineNo * lineHeight;
-    bottom = o.stretch ? std::max(top + o.rect.height, textBottom) : top + o.rect.height;
+    bottom = o.stretch ? std::max(boxBottom, textBottom) : boxBottom;
 }
 
 int LayoutEngine::imageIndex(const QImage &image)
@@ -870,7 +930,7 @@ double LayoutEngine::layoutObject(const PrintObject &o, ReportRun &run, Block &b
     case ObjectKind::DataText:
     case ObjectKind::Sum:
     case ObjectKind::SystemVariable:
-        emitText(block, objectText(o, run), o, top);
+        bottom = std::max(designBottom, emitText(block, objectText(o, run), o, top));
         break;
     case ObjectKind::DataMemo:
         emitMemo(block, objectText(o, run), o, top, bottom);

@@ -122,7 +122,9 @@ private:
 
     double layoutObjects(const ObjectContainer &container, ReportRun &run, Block &block, double dy);
     double layoutObject(const PrintObject &o, ReportRun &run, Block &block, double dy);
-    void emitText(Block &block, const QString &text, const PrintObject &o, double top);
+    // Returns the bottom of the last line when the text wrapped, else its top.
+    double emitText(Block &block, const QString &text, const PrintObject &o, double top);
+    void emitGlyphs(Block &block, int style, int first, int last, double x, double top);
     void emitMemo(Block &block, const QString &text, const PrintObject &o, double top, double &bottom);
     QString objectText(const PrintObject &o, ReportRun &run);
     int imageIndex(const QImage &image);

@@ -79,8 +79,8 @@ ModuleState::ModuleState()
         createLookupDialogs();
     }
 
-    // The module's own format settings: the user's separators, the short date dd/mm/yyyy.
-    FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale::system()));
+    // The module's own format settings: the separators of the module's locale, the short date dd/mm/yyyy.
+    FormatSettings::setCurrent(FormatSettings::fromLocale(moduleLocale()));
 }
 
 ModuleState::~ModuleState()

@@ -43,7 +43,8 @@ void pageHeader(Band &b)
     b.dynamicHeight = true;
     const FontSpec filtro = font(9, false, true);
     b.addImage(QStringLiteral("ppImage1"), {2.12, 2.12, 47.89, 16.14}, engine::ImageScaling::Stretch);
-    b.addDataText(QStringLiteral("ppDBText6"), QStringLiteral("PROCESSO"), {53.45, 3.44, 131.23, 5.84}, font(14, true),
+    // Right edges at the printable width (184.60 mm), not past it.
+    b.addDataText(QStringLiteral("ppDBText6"), QStringLiteral("PROCESSO"), {53.45, 3.44, 131.15, 5.84}, font(14, true),
                   Align::Right);
     b.addLine(QStringLiteral("ppLine4"), {0.00, 18.79, 184.60, 0.27});
     b.addLabel(QStringLiteral("ppLabel20"), QStringLiteral("Linha de Produção:"), {2.12, 19.32, 28.31, 3.97}, filtro);
@@ -56,6 +57,17 @@ void pageHeader(Band &b)
     b.addLabel(QStringLiteral("ppLblProduto"), QStringLiteral("Produto: "), {16.93, 39.16, 12.96, 3.97}, filtro);
     b.addLine(QStringLiteral("ppLine12"), {0.00, 43.92, 185.21, 0.27});
     b.addDataText(QStringLiteral("ppDBText13"), QStringLiteral("SIF"), {0.27, 46.04, 183.36, 2.91}, font(8, false, true));
+
+    // A filter caption too long for one line wraps and grows downwards (a list of
+    // typed orders can be); what stands below it moves down with it, the report
+    // code's box beside the last two captions included, and the band grows.
+    const char *const chain[][2] = {
+        {"ppLabel24", "ppLabel20"},    {"ppLabel16", "ppLabel24"},     {"pplbldestino", "ppLabel16"},
+        {"pplblTipoPeca", "pplbldestino"}, {"ppShape31", "pplbldestino"}, {"ppLabel25", "ppShape31"},
+        {"ppLblProduto", "pplblTipoPeca"}, {"ppLine12", "ppLblProduto"}, {"ppDBText13", "ppLine12"},
+    };
+    for (const auto &[object, anchor] : chain)
+        b.findObject(QString::fromLatin1(object))->shiftRelativeTo = QString::fromLatin1(anchor);
 }
 
 void detail(Band &b)
@@ -99,9 +111,11 @@ void pageFooter(Band &b)
     b.addLabel(QStringLiteral("ppLabelEmissao"), QStringLiteral("Emissão:"), {131.23, 19.84, 13.23, 3.70}, f);
     b.addSystemVariable(QStringLiteral("ppSystemVariableEmissao"), engine::SystemVariableKind::CurrentDate,
                         {144.99, 19.84, 14.29, 3.70}, f);
-    b.addLabel(QStringLiteral("ppLabel23"), QStringLiteral("Pag.:"), {170.39, 19.84, 7.41, 3.70}, f);
+    // The page number keeps its right edge at 180.97 mm; its box and "Pag.:" stand
+    // far enough to the left for five digits (99999 pages) without touching.
+    b.addLabel(QStringLiteral("ppLabel23"), QStringLiteral("Pag.:"), {164.24, 19.84, 7.41, 3.70}, f);
     b.addSystemVariable(QStringLiteral("ppSystemVariable2"), engine::SystemVariableKind::PageNumber,
-                        {179.12, 19.84, 1.85, 3.70}, f, Align::Right);
+                        {172.00, 19.84, 8.97, 3.70}, f, Align::Right);
 }
 
 // Entries listed one line per description, with a grand total.
@@ -120,7 +134,7 @@ void subReportEntradas(Report &r)
     fixedLabel(title, QStringLiteral("ppLabel14"), QStringLiteral("Embalagem"), {130.96, 3.97, 17.20, 3.44}, h, Align::Left);
     fixedLabel(title, QStringLiteral("ppLabel15"), QStringLiteral("Peças"), {148.95, 3.97, 9.26, 3.44}, h, Align::Right);
     fixedLabel(title, QStringLiteral("ppLabel17"), QStringLiteral("Peso"), {159.01, 3.97, 16.40, 3.44}, h, Align::Right);
-    fixedLabel(title, QStringLiteral("ppLabel30"), QStringLiteral("SIF"), {177.01, 3.97, 8.20, 3.44}, h, Align::Right);
+    fixedLabel(title, QStringLiteral("ppLabel30"), QStringLiteral("SIF"), {177.01, 3.97, 7.59, 3.44}, h, Align::Right);
 
     Band &d = r.detail();
     d.name = QStringLiteral("ppDetailBand2");
@@ -138,7 +152,7 @@ void subReportEntradas(Report &r)
     d.addDataText(QStringLiteral("ppDBText14"), QStringLiteral("TOTAL"), {148.95, 0.27, 9.26, 3.44}, f, Align::Right,
                   fmt(kInteiro));
     d.addDataText(QStringLiteral("ppDBText18"), QStringLiteral("PESO"), {159.01, 0.27, 16.40, 3.44}, f, Align::Right, fmt(kPeso));
-    d.addDataText(QStringLiteral("ppDBText15"), QStringLiteral("SIF"), {175.68, 0.27, 9.53, 3.44}, f, Align::Right);
+    d.addDataText(QStringLiteral("ppDBText15"), QStringLiteral("SIF"), {175.68, 0.27, 8.92, 3.44}, f, Align::Right);
 
     Band &s = r.summary();
     s.name = QStringLiteral("ppSummaryBand1");
@@ -227,17 +241,19 @@ void entradasEColunas(Band &b)
     PrintObject &cols = b.addRegion(QStringLiteral("ppRegion1"), {0.00, 6.35, 184.60, 8.73});
     cols.shiftRelativeTo = QStringLiteral("rgnSubReports");
     const FontSpec h = font(7, true, true);
+    // Fixed boxes cut what does not fit: the headings' boxes hold their captions
+    // in full (a few hundredths of a millimetre wider than drawn at first).
     PrintObject &barra = cols.addShape(QStringLiteral("ppShape12"), {0.00, 7.14, 185.21, 7.67}, kCinzaBarra);
     barra.stretchWithParent = true;
     barra.reprintOnContinue = true;
     fixedLabel(cols, QStringLiteral("ppLabel26"), QStringLiteral("Código de"), {59.80, 7.67, 26.46, 3.17}, h, Align::Centre);
-    fixedLabel(cols, QStringLiteral("ppLabel10"), QStringLiteral("Conservação"), {138.64, 10.58, 15.35, 4.23}, h, Align::Left);
-    fixedLabel(cols, QStringLiteral("ppLabel1"), QStringLiteral("Produto"), {2.65, 10.85, 9.26, 4.23}, h, Align::Left);
+    fixedLabel(cols, QStringLiteral("ppLabel10"), QStringLiteral("Conservação"), {138.64, 10.58, 15.40, 4.23}, h, Align::Left);
+    fixedLabel(cols, QStringLiteral("ppLabel1"), QStringLiteral("Produto"), {2.65, 10.85, 9.42, 4.23}, h, Align::Left);
     fixedLabel(cols, QStringLiteral("ppLabel2"), QStringLiteral("Descrição"), {12.70, 10.85, 46.83, 4.23}, h, Align::Left);
     fixedLabel(cols, QStringLiteral("ppLabel19"), QStringLiteral("Rastreabilidade"), {59.80, 10.85, 26.46, 4.23}, h,
                Align::Centre);
     fixedLabel(cols, QStringLiteral("ppLabel4"), QStringLiteral("Peças"), {86.78, 10.85, 7.14, 4.23}, h, Align::Left);
-    fixedLabel(cols, QStringLiteral("ppLabel5"), QStringLiteral("Volume (cx)"), {94.72, 10.85, 13.76, 4.23}, h, Align::Left);
+    fixedLabel(cols, QStringLiteral("ppLabel5"), QStringLiteral("Volume (cx)"), {94.72, 10.85, 13.80, 4.23}, h, Align::Left);
     fixedLabel(cols, QStringLiteral("ppLabel6"), QStringLiteral("Peso"), {109.01, 10.85, 14.55, 4.23}, h, Align::Right);
     fixedLabel(cols, QStringLiteral("ppLabel13"), QStringLiteral("O.P."), {123.83, 10.85, 14.02, 4.23}, h, Align::Right);
     fixedLabel(cols, QStringLiteral("ppLabel11"), QStringLiteral("Destino"), {156.37, 10.85, 15.35, 4.23}, h, Align::Left);
@@ -283,7 +299,7 @@ void groups(Report &r)
     setup(lote, "ppGroupHeaderBand6", 5.56, "ppGroupFooterBand6", 0);
     lote.header.addDataText(QStringLiteral("ppDBText2"), QStringLiteral("ID_LOTE_SEPARACAO"), {17.23, 1.01, 53.14, 2.91},
                             font(7));
-    fixedLabel(lote.header, QStringLiteral("ppLabel22"), QStringLiteral("Lote EUA:"), {4.41, 1.14, 11.69, 4.23}, font(7, true),
+    fixedLabel(lote.header, QStringLiteral("ppLabel22"), QStringLiteral("Lote EUA:"), {4.23, 1.14, 11.87, 4.23}, font(7, true),
                Align::Right);
 
     Group &destino = r.addGroup(QStringLiteral("ppGroup5"), QStringLiteral("DESTINO"));

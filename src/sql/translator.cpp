@@ -354,12 +354,21 @@ QueryOut Translator::query(const Query &q, Scope *parent)
     for (std::size_t i = 0; i < out.columns.size(); ++i) {
         Type &t = out.columns[i].type;
         const Type &r = right.columns[i].type;
-        if (t.vt == VT::Null || t.vt == VT::Unknown)
-            t = Type{r.vt, QString(), QString()};
-        else if (t.declared != r.declared)
-            t.declared.clear();
-        else if (t.bind != r.bind)
-            t.bind.clear();
+        // A branch that is only NULL says nothing of the type: the other one decides. A
+        // bind keeps its name while every branch is that same bind (":D D UNION ALL :D D"),
+        // so the column still takes the bound value's type.
+        if (t.vt == VT::Null) {
+            t = r;
+        } else if (r.vt == VT::Null) {
+        } else if (t.vt == VT::Unknown) {
+            const QString bind = t.bind == r.bind ? t.bind : QString();
+            t = Type{r.vt, QString(), bind};
+        } else {
+            if (t.declared != r.declared)
+                t.declared.clear();
+            if (t.bind != r.bind)
+                t.bind.clear();
+        }
         if ((t.vt == VT::Number && (r.vt == VT::Text || r.vt == VT::Date)) ||
             (t.vt == VT::Text && (r.vt == VT::Number || r.vt == VT::Date)) ||
             (t.vt == VT::Date && (r.vt == VT::Number || r.vt == VT::Text)))

@@ -514,4 +514,150 @@ TEST_F(EngineTest, AutoSizeAndAlignmentKeepTheirEdge)
     }
 }
 
+// Every text stays in its object's box: a fixed box cuts the text short, an
+// auto-size one grows away from its alignment edge.
+TEST_F(EngineTest, TextKeepsItsBox)
+{
+    const QString longText = QStringLiteral("MATURADO A VÁCUO");
+    MemoryPipeline rows{{QStringLiteral("X")}};
+    rows.addRow(row({Variant::fromString(longText)}));
+    Report report;
+    report.pipelineName = QStringLiteral("r");
+    report.bindPipeline(QStringLiteral("r"), &rows);
+    report.detail().height = 60;
+    enum Expect { Whole, Cut };
+    const struct {
+        const char *name;
+        ObjectKind kind;
+        bool autoSize;
+        Align align;
+        double width;
+        Expect expect;
+    } cases[] = {
+        {"fixed left, too narrow", ObjectKind::DataText, false, Align::Left, 12, Cut},
+        {"fixed right, too narrow", ObjectKind::DataText, false, Align::Right, 12, Cut},
+        {"fixed centre, too narrow", ObjectKind::DataText, false, Align::Centre, 12, Cut},
+        {"fixed label, too narrow", ObjectKind::Label, false, Align::Left, 12, Cut},
+        {"fixed right, wide enough", ObjectKind::DataText, false, Align::Right, 60, Whole},
+        {"auto-size left", ObjectKind::DataText, true, Align::Left, 12, Whole},
+        {"auto-size right", ObjectKind::DataText, true, Align::Right, 12, Whole},
+        {"auto-size centre", ObjectKind::Label, true, Align::Centre, 12, Whole},
+    };
+    const double left = 80, top0 = 0;
+    TextShaper shaper(std::make_shared<PageResources>());
+    int k = 0;
+    for (const auto &c : cases) {
+        const RectMm rect{left, top0 + 6 * k++, c.width, 4};
+        PrintObject &o = c.kind == ObjectKind::Label
+                             ? report.detail().addLabel(QString::fromLatin1(c.name), longText, rect, kFont, c.align, c.autoSize)
+                             : report.detail().addDataText(QString::fromLatin1(c.name), QStringLiteral("X"), rect, kFont, c.align);
+        o.autoSize = c.autoSize;
+    }
+    const auto pages = runReport(report);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), std::size(cases));
+    k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Page::PlacedText &t = pages[0][std::size_t(k++)];
+        const QRectF box = t.box.translated(-12.7, -12.7);
+        if (c.expect == Cut) {
+            ASSERT_FALSE(t.text.isEmpty());
+            EXPECT_TRUE(longText.startsWith(t.text)) << qPrintable(t.text);
+            EXPECT_LT(t.text.size(), longText.size());
+            EXPECT_NEAR(box.left(), left, 1e-3);
+            EXPECT_LE(box.right(), left + c.width + 1e-3);
+            // Nothing fitting was dropped: one more character would have crossed the edge.
+            ShapedText more;
+            shaper.shape(longText.left(t.text.size() + 1), shaper.style(kFont), more);
+            EXPECT_GT(more.width, c.width);
+        } else {
+            EXPECT_EQ(t.text, longText);
+            if (c.align == Align::Left)
+                EXPECT_NEAR(box.left(), left, 1e-3);
+            else if (c.align == Align::Right)
+                EXPECT_NEAR(box.right(), left + c.width, 1e-3);
+            else
+                EXPECT_NEAR(box.center().x(), left + c.width / 2, 1e-3);
+        }
+    }
+}
+
+// An auto-size caption longer than the room to the band's edge wraps at word
+// boundaries; the objects placed below it move down and the band grows, so the
+// next band starts below the last line.
+TEST_F(EngineTest, AutoSizeTextPastTheBandEdgeWrapsAndPushesWhatFollows)
+{
+    MemoryPipeline rows{{QStringLiteral("X")}};
+    rows.addRow(row({s("linha 1")}));
+    rows.addRow(row({s("linha 2")}));
+    Report report;
+    report.pageSetup = {100, 200, Orientation::Portrait, 10, 10, 10, 10}; // printable width 80
+    report.pipelineName = QStringLiteral("r");
+    report.bindPipeline(QStringLiteral("r"), &rows);
+    Band &h = report.pageHeader();
+    h.height = 15;
+    h.dynamicHeight = true;
+    QStringList orders;
+    for (int n = 0; n < 25; ++n)
+        orders << QString::number(10000 + n * 37);
+    const QString caption = QStringLiteral("Ordem Produção: ") + orders.join(QStringLiteral(", "));
+    h.addLabel(QStringLiteral("long"), caption, {20, 0, 25, 4}, kFont);
+    h.addLabel(QStringLiteral("hidden"), QStringLiteral("oculto"), {20, 5, 25, 4}, kFont).visible = false;
+    h.findObject(QStringLiteral("hidden"))->shiftRelativeTo = QStringLiteral("long");
+    h.addLabel(QStringLiteral("below"), QStringLiteral("Destino: UE"), {20, 10, 25, 4}, kFont).shiftRelativeTo =
+        QStringLiteral("hidden");
+    report.detail().height = 5;
+    report.detail().addDataText(QStringLiteral("x"), QStringLiteral("X"), {0, 0, 30, 4}, kFont);
+
+    TextShaper shaper(std::make_shared<PageResources>());
+    const double lineHeight = shaper.lineHeight(shaper.style(kFont));
+    const auto pages = runReport(report);
+    ASSERT_EQ(pages.size(), 1u);
+    QStringList lines;
+    double lastBottom = 0;
+    for (const auto &t : pages[0]) {
+        if (t.text == QStringLiteral("Destino: UE") || t.text.startsWith(QStringLiteral("linha")))
+            continue;
+        lines << t.text;
+        EXPECT_NEAR(t.box.left(), 10 + 20, 1e-3) << qPrintable(t.text);
+        EXPECT_LE(t.box.right(), 10 + 80 + 1e-3) << qPrintable(t.text);
+        lastBottom = std::max(lastBottom, t.box.top() + lineHeight);
+    }
+    ASSERT_GE(lines.size(), 3) << qPrintable(lines.join(QLatin1Char('|')));
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), caption); // whole words, nothing lost
+    const double grown = lastBottom - (10 + 4);
+    // The hidden object passes the move on to the one anchored to it.
+    const auto *below = findText(pages[0], QStringLiteral("Destino: UE"));
+    ASSERT_TRUE(below);
+    EXPECT_NEAR(below->box.top(), 10 + 10 + grown, 1e-3);
+    const auto *first = findText(pages[0], QStringLiteral("linha 1"));
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->box.top(), 10 + std::max(15.0, 14 + grown), 1e-3);
+}
+
+// A memo that does not stretch shows only the lines that fit its box (the first one always).
+TEST_F(EngineTest, MemoWithoutStretchKeepsToItsBox)
+{
+    MemoryPipeline rows{{QStringLiteral("M")}};
+    rows.addRow(row({s("um dois tres quatro cinco seis sete oito nove dez onze doze")}));
+    TextShaper shaper(std::make_shared<PageResources>());
+    const double lineHeight = shaper.lineHeight(shaper.style(kFont));
+    const struct {
+        const char *name;
+        double height;
+        int lines;
+    } cases[] = {{"two lines", 2 * lineHeight + 0.5, 2}, {"less than one line", 1, 1}};
+    for (const auto &c : cases) {
+        Report report;
+        report.pipelineName = QStringLiteral("r");
+        report.bindPipeline(QStringLiteral("r"), &rows);
+        report.detail().height = 30;
+        report.detail().addMemo(QStringLiteral("m"), QStringLiteral("M"), {0, 0, 20, c.height}, kFont).stretch = false;
+        const auto pages = runReport(report);
+        ASSERT_EQ(pages.size(), 1u) << c.name;
+        EXPECT_EQ(int(pages[0].size()), c.lines) << c.name << ": " << qPrintable(textsOf(pages[0]).join(QLatin1Char('|')));
+    }
+}
+
 } // namespace

@@ -316,6 +316,107 @@ TEST_F(ReportLogicTest, EntriesFollowTheOrderAndTheGrouping)
     EXPECT_EQ(h.valueAt(0, h.fieldIndex(QStringLiteral("PESO"))).toDouble(), 325.5);
 }
 
+// Each field of the report's data sets with the kind of value it must carry,
+// whichever UNION branch, inline view or bind produced it: the engine prints a
+// date as a date only when the field is one.
+TEST_F(ReportLogicTest, EveryFieldOfTheReportDataSetsHasItsType)
+{
+    enum Kind { Text, Number, Date };
+    auto kindOf = [](db::FieldType t) {
+        switch (t) {
+        case db::FieldType::DateTime: return Date;
+        case db::FieldType::String:
+        case db::FieldType::WideString: return Text;
+        default: return Number;
+        }
+    };
+    struct Case {
+        const char *dataSet;
+        const char *field;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"cds_Relatorio", "SIF", Text},
+        {"cds_Relatorio", "CODIGO_RASTREABILIDADE", Text},
+        {"cds_Relatorio", "REFERENCIA_RASTREABILIDADE", Number},
+        {"cds_Relatorio", "VOLUME", Number},
+        {"cds_Relatorio", "PESO", Number},
+        {"cds_Relatorio", "MEDIA_VOLUME", Number},
+        {"cds_Relatorio", "MEDIA_PECAS", Text},
+        {"cds_Relatorio", "DATA_PRODUCAO", Date},
+        {"cds_Relatorio", "CODIGO_PRODUTO", Number},
+        {"cds_Relatorio", "DESCRICAO_PRODUTO", Text},
+        {"cds_Relatorio", "CONSERVACAO", Text},
+        {"cds_Relatorio", "HABILITACAO", Text},
+        {"cds_Relatorio", "TIPO_PROCESSO", Text},
+        {"cds_Relatorio", "PROCESSO", Text},
+        {"cds_Relatorio", "NOME_USUARIO", Text},
+        {"cds_Relatorio", "QUANTIDADE", Number},
+        {"cds_Relatorio", "OP", Number},
+        {"cds_Relatorio", "DESTINO", Text},
+        {"cds_Relatorio", "ID_LOTE_SEPARACAO", Text},
+        {"cds_RelEntradas", "DESCRICAO", Text},
+        {"cds_RelEntradas", "OP", Number},
+        {"cds_RelEntradas", "RASTREABILIDADE", Text},
+        {"cds_RelEntradas", "DATA_ABATE", Date},
+        {"cds_RelEntradas", "DATA_PRODUCAO", Date},
+        {"cds_RelEntradas", "CERTIFICADO_SANITARIO", Text}, // VARCHAR2(20)
+        {"cds_RelEntradas", "TOTAL", Number},
+        {"cds_RelEntradas", "PESO", Number},
+        {"cds_RelEntradas", "SIF", Number}, // NUMBER(6)
+        {"cds_RelEntrTotalPorHabilit", "DESCRICAO", Text},
+        {"cds_RelEntrTotalPorHabilit", "RASTREABILIDADE", Text},
+        {"cds_RelEntrTotalPorHabilit", "DATA_ABATE", Date},
+        {"cds_RelEntrTotalPorHabilit", "DATA_PRODUCAO", Date},
+        {"cds_RelEntrTotalPorHabilit", "CERTIFICADO_SANITARIO", Text},
+        {"cds_RelEntrTotalPorHabilit", "HABILITACAO", Text},
+        {"cds_RelEntrTotalPorHabilit", "TOTAL", Number},
+        {"cds_RelEntrTotalPorHabilit", "PESO", Number},
+        {"cds_RelEntrTotalPorHabilit", "SIF", Number},
+    };
+    // Each grouping opens its own entries data set with rows; OP 503 (inputs
+    // without output) takes the other UNION branch of both entries queries.
+    for (bool porHabilitacao : {false, true}) {
+        FilterChoices c = defaultChoices();
+        c.totalizarPorHabilitacao = porHabilitacao;
+        report->prepare(c);
+        db::DataSet &main = report->cds_Relatorio;
+        ASSERT_GT(main.rowCount(), 0);
+        int row503 = -1;
+        for (int r = 0; r < main.rowCount(); ++r)
+            if (main.valueAt(r, main.fieldIndex(QStringLiteral("OP"))).toDouble() == 503)
+                row503 = r;
+        ASSERT_GT(row503, 0);
+        for (int row : {0, row503}) {
+            main.setRecNo(row);
+            report->reopenEntries();
+            const db::DataSet *sets[] = {&report->cds_Relatorio, &report->cds_RelEntradas,
+                                         &report->cds_RelEntrTotalPorHabilit};
+            const char *names[] = {"cds_Relatorio", "cds_RelEntradas", "cds_RelEntrTotalPorHabilit"};
+            for (int s = 0; s < 3; ++s) {
+                const int expected = s == 0 ? 19 : 9;
+                EXPECT_EQ(int(sets[s]->fields().size()), expected) << names[s];
+            }
+            for (const Case &k : cases) {
+                int s = 0;
+                while (qstrcmp(names[s], k.dataSet) != 0)
+                    ++s;
+                const db::DataSet &ds = *sets[s];
+                const int f = ds.fieldIndex(QString::fromLatin1(k.field));
+                ASSERT_GE(f, 0) << k.dataSet << "." << k.field;
+                EXPECT_EQ(kindOf(ds.fields()[std::size_t(f)].type), k.kind)
+                    << k.dataSet << "." << k.field << " is " << db::fieldTypeName(ds.fields()[std::size_t(f)].type).toStdString()
+                    << " (grouped by habilitação: " << porHabilitacao << ", row " << row << ")";
+            }
+        }
+    }
+    // The line selector's list: a table branch and a DUAL branch ("<Todas>").
+    const db::DataSet linhas = report->linhasProducao();
+    ASSERT_EQ(linhas.fields().size(), 2u);
+    EXPECT_EQ(kindOf(linhas.fields()[0].type), Number);
+    EXPECT_EQ(kindOf(linhas.fields()[1].type), Text);
+}
+
 TEST_F(ReportLogicTest, AnEmptyResultStillOpensEmptyEntries)
 {
     FilterChoices c = defaultChoices();

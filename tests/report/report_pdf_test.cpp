@@ -184,7 +184,7 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
     } cases[] = {
         // page header
         {"Rastreabilidade", 0, Left, -1, margin + 3.44},
-        {"(Desossa)", 0, Right, margin + 53.45 + 131.23, margin + 3.44},
+        {"(Desossa)", 0, Right, margin + 53.45 + 131.15, margin + 3.44},
         {"Linha", 0, Left, margin + 2.12, margin + 19.32},
         {"Data", 0, Left, margin + 7.41, margin + 23.28},
         {"Ordem", 0, Left, margin + 4.23, margin + 27.25},
@@ -196,7 +196,7 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
         // entries title bar and first row
         {"Entradas", 0, Left, margin + 0.27, entries + 3.97},
         {"Certificado", 0, Left, margin + 79.09, entries + 3.97},
-        {"SIF", 1, Right, margin + 177.01 + 8.20, entries + 3.97},
+        {"SIF", 1, Right, margin + 177.01 + 7.59, entries + 3.97},
         {"CERT-501", 0, Left, margin + 79.11, entries + 8.73 + 0.27},
         // column headings
         {"Código", 0, Left, -1, group3 + 7.67 + shift},
@@ -213,7 +213,7 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
         {"BRIVELLO", 0, Left, margin + 0.00, footer + 19.82},
         {"Usuario:", 0, Right, margin + 64.29 + 13.49, footer + 19.84},
         {"Emissão:", 0, Left, margin + 131.23, footer + 19.84},
-        {"Pag.:", 0, Left, margin + 170.39, footer + 19.84},
+        {"Pag.:", 0, Left, margin + 164.24, footer + 19.84},
     };
     for (const auto &k : cases) {
         int seen = 0;
@@ -236,10 +236,15 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
 // The command line: the same run, its messages and exit codes.
 class PdfCommandTest : public ReportPdfTest {
 protected:
-    int r20pdf(const QStringList &options, QString *err = nullptr, QString *stdOut = nullptr)
+    int r20pdf(const QStringList &options, QString *err = nullptr, QString *stdOut = nullptr, const QString &locale = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!locale.isEmpty()) {
+            env.remove(QStringLiteral("LANG"));
+            env.remove(QStringLiteral("LC_NUMERIC"));
+            env.insert(QStringLiteral("LC_ALL"), locale);
+        }
         env.insert(QStringLiteral("R20_PASSWORD"), QString::fromLatin1(test::kPassword));
         env.insert(QStringLiteral("R20_SENHA_ROLE"), QString::fromLatin1(test::kRolePassword));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -274,6 +279,35 @@ TEST_F(PdfCommandTest, WritesTheReportWithProgress)
     EXPECT_TRUE(text.contains(QStringLiteral("Destino: UE, MI")));
     EXPECT_TRUE(text.contains(QStringLiteral("Lote EUA:")));
     EXPECT_TRUE(text.contains(QStringLiteral("Unidade Norte")));
+}
+
+// Numbers follow the process's regional settings; without any (C or POSIX)
+// they are Brazilian. Dates are dd/mm/yyyy whatever the settings.
+TEST_F(PdfCommandTest, NumbersFollowTheRegionalSettingsAndBrazilianWithoutThem)
+{
+    const struct {
+        const char *locale;
+        const char *weight; // OP 501's MI total
+        const char *notWeight;
+    } cases[] = {
+        {"C", "270,750", "270.750"},
+        {"POSIX", "270,750", "270.750"},
+        {"C.UTF-8", "270,750", "270.750"},
+        {"pt_BR.UTF-8", "270,750", "270.750"},
+        {"en_US.UTF-8", "270.750", "270,750"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.locale);
+        QString err;
+        ASSERT_EQ(r20pdf({QStringLiteral("--orders"), QStringLiteral("501"), QStringLiteral("--out"), pdf}, &err, nullptr,
+                         QString::fromLatin1(k.locale)),
+                  0)
+            << err.toStdString();
+        const QString text = test::pdfText(pdf);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(k.weight))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(k.notWeight)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Data Produção: 15/03/2024 A 15/03/2024")));
+    }
 }
 
 TEST_F(PdfCommandTest, FailuresExplainThemselvesAndLeaveNoFile)

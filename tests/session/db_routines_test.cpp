@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "core/format_settings.h"
 #include "db/query.h"
 #include "plantdb/plantdb.h"
 #include "session/U_Global_Library.h"
@@ -39,6 +40,8 @@ class RoutinesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Numbers read back as text follow the format settings: Brazilian here.
+        FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)));
         plantdb::install();
         qputenv("R20_SENHA_ROLE", test::kRolePassword);
         library = std::make_unique<TGlobal_Library>();
@@ -89,9 +92,9 @@ TEST_F(RoutinesTest, InsereClausulaInPicksTheColumnByTheTypeTag)
         {"Integer", Variant::fromInt32(1234), "1234||"},
         {"SmallInt", Variant::fromInt16(-7), "-7||"},
         {"Byte (cut type)", Variant::fromUInt8(3), "3||"},
-        {"Single", Variant::fromSingle(2.5f), "2.5||"},
-        {"Double", Variant::fromDouble(1.25), "1.25||"},
-        {"Currency", Variant::fromCurrency(10.5), "10.5||"},
+        {"Single", Variant::fromSingle(2.5f), "2,5||"},
+        {"Double", Variant::fromDouble(1.25), "1,25||"},
+        {"Currency", Variant::fromCurrency(10.5), "10,5||"},
         {"Date", Variant::fromDate(QDate(2024, 3, 5)), "|05/03/2024|"},
         {"AnsiString", Variant::fromAnsiString(QStringLiteral("MI")), "||MI"},
         {"UString", Variant::fromString(QStringLiteral("ME")), "||ME"},

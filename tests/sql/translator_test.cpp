@@ -74,6 +74,43 @@ TEST(SqlCorpus, MainReportQueryShape)
     EXPECT_GE(sql.indexOf(QLatin1String("AS I LEFT JOIN \"VANDO_VEN.ORDEM_VENDA\" AS O")), 0);
 }
 
+// The type of a set operation's column, whichever branch decides it: a bind
+// stays a bind only when every branch is that bind (it then takes the bound
+// value's type), a NULL branch leaves the type to the other one.
+TEST(SetOperationTypes, BranchesMergeToOneType)
+{
+    const struct {
+        const char *name;
+        const char *left, *right;
+        const char *type, *bind;
+    } cases[] = {
+        {"the same bind in both branches", ":D", ":D", "", "D"},
+        {"the same bind, also through an inline view", "(SELECT :D X FROM DUAL)", ":D", "", "D"},
+        {"NULL then a bind", "NULL", ":D", "", "D"},
+        {"a bind then NULL", ":D", "NULL", "", "D"},
+        {"two different binds", ":D", ":E", "", ""},
+        {"a bind then a date column", ":D", "T.DATA_PROGRAMACAO", "DATE", ""},
+        {"NULL then a date column", "NULL", "T.DATA_PROGRAMACAO", "DATE", ""},
+        {"a date column then NULL", "T.DATA_PROGRAMACAO", "NULL", "DATE", ""},
+        {"NULL then a number column", "NULL", "T.ID_TABELA_PCP", "NUMBER(10)", ""},
+        {"two columns of different declarations", "T.ID_TABELA_PCP", "1", "NUMBER", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString left = QString::fromLatin1(c.left);
+        if (left.startsWith(QLatin1Char('(')))
+            left = QStringLiteral("V.X");
+        const QString from = QString::fromLatin1(c.left).startsWith(QLatin1Char('('))
+                                 ? QStringLiteral("%1 V").arg(QString::fromLatin1(c.left))
+                                 : QStringLiteral("VANDO_PCP.TABELA_PCP T");
+        const Translation t = tr(QStringLiteral("SELECT %1 C FROM %2 UNION ALL SELECT %3 C FROM VANDO_PCP.TABELA_PCP T")
+                                     .arg(left, from, QString::fromLatin1(c.right)));
+        ASSERT_EQ(t.columnTypes.size(), 1);
+        EXPECT_EQ(t.columnTypes[0], QString::fromLatin1(c.type));
+        EXPECT_EQ(t.columnBinds[0], QString::fromLatin1(c.bind));
+    }
+}
+
 struct RuleCase {
     const char *name;
     const char *oracle;
