@@ -121,17 +121,6 @@ TEST_F(ModuleExportsTest, TheHostsOrderRunsEndToEnd)
     ASSERT_EQ(errorOf([&] { module().DBSyncXE(0, 0, text.c_str()); }), "");
     EXPECT_EQ(QCoreApplication::instance(), nullptr); // connecting needs no application object
 
-    // The application the module made speaks Brazilian Portuguese: Qt's own
-    // buttons and dialogs, and, in a process without regional settings (the
-    // tests run under C.UTF-8), the default locale with its Sunday-first calendar.
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
-    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Imprimir"));
-    if (QLocale::system().language() == QLocale::C) {
-        EXPECT_EQ(QLocale().name(), QStringLiteral("pt_BR"));
-        EXPECT_EQ(QLocale().firstDayOfWeek(), Qt::Sunday);
-        EXPECT_EQ(QLocale().standaloneMonthName(12), QStringLiteral("dezembro"));
-    }
-
     EXPECT_EQ(errorOf([] { module().SetEmpresa(12); }), "");
     EXPECT_NE(errorOf([] { module().SetEmpresa(77); }).find("ORA-20001"), std::string::npos);
 
@@ -150,6 +139,17 @@ TEST_F(ModuleExportsTest, TheHostsOrderRunsEndToEnd)
     ASSERT_NE(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
     EXPECT_EQ(seenModal, 1);
     EXPECT_EQ(visibleWindows(), 0);
+
+    // The application the module made speaks Brazilian Portuguese: Qt's own
+    // buttons and dialogs, and, in a process without regional settings (the
+    // tests run under C.UTF-8), the default locale with its Sunday-first calendar.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Imprimir"));
+    if (QLocale::system().language() == QLocale::C) {
+        EXPECT_EQ(QLocale().name(), QStringLiteral("pt_BR"));
+        EXPECT_EQ(QLocale().firstDayOfWeek(), Qt::Sunday);
+        EXPECT_EQ(QLocale().standaloneMonthName(12), QStringLiteral("dezembro"));
+    }
 
     // Not modal: the window stays open after the export returns.
     module().report(0, 0x00);
