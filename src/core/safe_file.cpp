@@ -12,7 +12,7 @@
 
 #include <cerrno>
 #include <mutex>
-#include <set>
+#include <map>
 #include <utility>
 
 namespace r20 {
@@ -22,7 +22,32 @@ namespace {
 using FileId = std::pair<dev_t, ino_t>;
 
 std::mutex g_mutex;
-std::set<FileId> g_protected;
+// Path -> the file it named when it was protected. An entry counts only while
+// its path still names that file: an inode number is reused once a file goes.
+std::map<QString, FileId> g_protected;
+
+std::optional<FileId> idOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+bool isProtected(const FileId &id)
+{
+    std::lock_guard lock(g_mutex);
+    for (auto it = g_protected.begin(); it != g_protected.end();) {
+        if (idOf(it->first) != it->second) {
+            it = g_protected.erase(it);
+            continue;
+        }
+        if (it->second == id)
+            return true;
+        ++it;
+    }
+    return false;
+}
 
 // What the system said, as the user reads it; Qt's text for anything rarer.
 QString reasonOf(int error, const QString &fallback)
@@ -112,8 +137,7 @@ QString refusedTargetReason(const QString &path)
         return QStringLiteral("\"%1\" é uma pasta, não um arquivo").arg(path);
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("\"%1\" não é um arquivo comum (dispositivo, FIFO ou soquete)").arg(path);
-    std::lock_guard lock(g_mutex);
-    if (g_protected.count({st.st_dev, st.st_ino}))
+    if (isProtected({st.st_dev, st.st_ino}))
         return QStringLiteral("\"%1\" é a base de dados em uso e não pode ser substituída").arg(path);
     return {};
 }
@@ -127,11 +151,11 @@ void checkTarget(const QString &path)
 
 void protectFile(const QString &path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const auto id = idOf(path);
+    if (!id)
         return;
     std::lock_guard lock(g_mutex);
-    g_protected.insert({st.st_dev, st.st_ino});
+    g_protected[QFileInfo(path).absoluteFilePath()] = *id;
 }
 
 void writeFileSafely(const QString &path, const std::function<void(QIODevice &)> &write,

@@ -31,7 +31,8 @@ QString refusedTargetReason(const QString &path);
 void checkTarget(const QString &path);
 
 // Marks a file as one that output may never replace (a database in use);
-// recognised by its identity, whatever path names it.
+// recognised by its identity, whatever path names it, for as long as `path`
+// names that file.
 void protectFile(const QString &path);
 
 // Writes `path` through `write`, which receives a device whose write errors

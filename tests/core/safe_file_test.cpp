@@ -127,8 +127,9 @@ TEST(SafeFile, ModesAndSymlinks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readAll(c.path), c.content);
-        if (c.mode)
+        if (c.mode) {
             EXPECT_EQ(modeOf(c.path), c.mode);
+        }
     }
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("link.pdf"))).isSymLink());
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("dangling.pdf"))).isSymLink());

@@ -99,10 +99,10 @@ void leaveHotJournal(const QString &path)
         try {
             Database db(path, Database::Mode::ReadWrite);
             db.exec(QStringLiteral("PRAGMA cache_size = 2; BEGIN; UPDATE t SET v = 'torn ' || v; DELETE FROM t WHERE k > 500;"));
+            ::_exit(0); // no commit, no rollback, no close
         } catch (...) {
             ::_exit(1);
         }
-        ::_exit(0); // no commit, no rollback, no close
     }
     int status = 0;
     ::waitpid(child, &status, 0);

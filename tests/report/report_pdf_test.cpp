@@ -350,8 +350,9 @@ TEST_F(PdfCommandTest, OutputPaths)
         QString err;
         EXPECT_EQ(r20pdf({QStringLiteral("--out"), k.path}, &err), k.exitCode) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(k.message))) << err.toStdString();
-        if (k.exitCode != 0)
+        if (k.exitCode != 0) {
             EXPECT_TRUE(err.contains(k.path)) << err.toStdString();
+        }
         EXPECT_EQ(plantBytes(), plantBefore);
         EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/fifo")).exists());
         EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),

@@ -217,7 +217,7 @@ const std::vector<Command> &commands()
                                QStringLiteral("Size: N times the default plant's days of production (default 1)."),
                                QStringLiteral("N"), QStringLiteral("1")});
              parser.addOption({QStringLiteral("last-day"),
-                               QStringLiteral("Last production day, yyyy-mm-dd (default today)."), QStringLiteral("DATE")});
+                               QStringLiteral("Last production day, dd/mm/yyyy or yyyy-mm-dd (default today)."), QStringLiteral("DATE")});
          },
          demoDb},
         {"sql", "Runs statements on a plant through the module's connection and session setup: Oracle SQL, "
