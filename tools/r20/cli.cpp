@@ -75,18 +75,21 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
         streams.err.flush();
         return code;
     };
+    // Whatever a stop request made fail (an interrupted statement or prompt, a
+    // discarded file), it is reported as the stop it was.
+    auto stopped = [&](const QString &message, int code) {
+        if (const int signal = stopSignal())
+            return report(Interrupted(signal).message(), 128 + signal);
+        return report(message, code);
+    };
     try {
         return command.run(parser, streams);
     } catch (const UsageError &e) {
-        return report(e.message(), Usage);
+        return stopped(e.message(), Usage);
     } catch (const RefusedTarget &e) {
-        return report(e.message(), Usage);
+        return stopped(e.message(), Usage);
     } catch (const Error &e) {
-        // Whatever a stop request made fail (an interrupted statement, a
-        // discarded file), it is reported as the stop it was.
-        if (const int signal = stopSignal())
-            return report(Interrupted(signal).message(), 128 + signal);
-        return report(e.message(), Failure);
+        return stopped(e.message(), Failure);
     }
 }
 
