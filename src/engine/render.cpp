@@ -6,9 +6,12 @@
 #include "engine/text_p.h"
 
 #include "core/error.h"
+#include "core/safe_file.h"
+#include "core/stop.h"
 
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -176,23 +179,24 @@ void checkFonts(const Report &report)
     }
 }
 
-void writePdf(ReportDocument &document, const QString &fileName)
+namespace {
+
+// Pages first..last (0-based; last -1: to the end) as PDF on `device`.
+void writePdfPages(ReportDocument &document, QIODevice &device, int first, int last)
 {
-    if (!document.isStarted())
-        document.start();
-    if (!document.ensurePage(0))
-        return;
-    QPdfWriter writer(fileName);
+    QPdfWriter writer(&device);
     writer.setCreator(QStringLiteral("R20"));
     writer.setTitle(document.report()->documentName);
     writer.setResolution(1200);
-    writer.setPageLayout(layoutFor(*document.page(0)));
+    writer.setPageLayout(layoutFor(*document.page(first)));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
-    for (int i = 0; document.ensurePage(i); ++i) {
+        throw Error(QStringLiteral("Não foi possível iniciar o documento PDF."));
+    for (int i = first; (last < 0 || i <= last) && document.ensurePage(i); ++i) {
+        // A stop request ends the run between pages; the caller's file is discarded.
+        throwIfStopped();
         const Page &page = *document.page(i);
-        if (i > 0) {
+        if (i > first) {
             writer.setPageLayout(layoutFor(page));
             writer.newPage();
         }
@@ -200,8 +204,28 @@ void writePdf(ReportDocument &document, const QString &fileName)
         const double dpm = writer.resolution() / 25.4;
         render(page, painter, QRectF(0, 0, page.widthMm * dpm, page.heightMm * dpm));
     }
-    if (!painter.end() || !QFileInfo(fileName).isFile())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
+    if (!painter.end())
+        throw Error(QStringLiteral("Não foi possível concluir o documento PDF."));
+}
+
+} // namespace
+
+void writePdf(ReportDocument &document, QIODevice &device)
+{
+    if (!document.isStarted())
+        document.start();
+    if (!document.ensurePage(0))
+        return;
+    writePdfPages(document, device, 0, -1);
+}
+
+void writePdf(ReportDocument &document, const QString &fileName)
+{
+    if (!document.isStarted())
+        document.start();
+    if (!document.ensurePage(0))
+        return;
+    writeFileSafely(fileName, [&](QIODevice &device) { writePdfPages(document, device, 0, -1); });
 }
 
 void print(ReportDocument &document, QPrinter &printer)
@@ -220,6 +244,14 @@ void print(ReportDocument &document, QPrinter &printer)
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         from = std::max(1, printer.fromPage());
         to = from;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // Printing to a file writes it as every other file is written: whole or not at all.
+        if (!document.ensurePage(from - 1))
+            return;
+        writeFileSafely(printer.outputFileName(),
+                        [&](QIODevice &device) { writePdfPages(document, device, from - 1, to == 0 ? -1 : to - 1); });
+        return;
     }
     QPainter painter;
     if (!painter.begin(&printer))

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+class QIODevice;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -26,12 +27,17 @@ void render(const Page &page, QPainter &painter, const QRectF &target);
 void checkFonts(const Report &report);
 
 // Runs the document if it has not run yet and writes every page to a PDF file
-// (fonts embedded as subsets). Pages are written as they are laid out.
-// Throws r20::Error when the file cannot be written.
+// (fonts embedded as subsets) through the safe-write path: the file is replaced
+// only when every page was written. Throws r20::Error when it cannot be
+// written (r20::RefusedTarget for a path that may not be replaced).
 void writePdf(ReportDocument &document, const QString &fileName);
 
+// The same PDF written on a device.
+void writePdf(ReportDocument &document, QIODevice &device);
+
 // Prints the pages in the printer's page range (all when none is set), laying
-// them out as needed. Throws r20::Error when the printer cannot be opened.
+// them out as needed; printing to a PDF file goes through the safe-write path.
+// Throws r20::Error when the printer cannot be opened or the file written.
 void print(ReportDocument &document, QPrinter &printer);
 
 // Shows the print dialog (printer, page range, copies, print to file when the

@@ -1,11 +1,14 @@
 #include "plantdb/plantdb.h"
 
 #include "core/error.h"
+#include "core/safe_file.h"
+#include "core/stop.h"
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/schema.h"
 #include "plantdb/session_objects.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <mutex>
 
@@ -13,8 +16,8 @@ namespace r20::plantdb {
 
 namespace {
 
-// A new file that is deleted again on any failure needs no durable journal
-// while it is being filled; syncing every page would dominate the build time.
+// A plant being built lives in memory until it is written whole, so it needs
+// no durable journal while it is being filled.
 void fastBuild(db::sqlite::Database &db)
 {
     db.exec(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"));
@@ -44,33 +47,43 @@ void initPlant(db::sqlite::Database &db, const PlantAccess &access)
     createUser(db, access.user, access.password, access.cost, access.companies);
 }
 
+namespace {
+
+// A plant is built whole in memory and written through the safe-write path:
+// the file appears only complete, readable by its owner alone (it holds the
+// password hashes), and an interrupted or failed build leaves nothing at all.
+template <class Fill>
+auto buildPlantFile(const QString &path, Fill &&fill)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        throw Error(QStringLiteral("A base da planta \"%1\" já existe; uma planta nunca é substituída.").arg(path));
+    checkTarget(path);
+    db::sqlite::Database db(path, db::sqlite::Database::Mode::Image);
+    fastBuild(db);
+    auto result = fill(db);
+    throwIfStopped();
+    writeFileSafely(
+        path, [&](QIODevice &device) { device.write(db.image()); },
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return result;
+}
+
+} // namespace
+
 void createPlantFile(const QString &path, const PlantAccess &access)
 {
-    if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("O banco de dados da planta '%1' já existe").arg(path));
-    try {
-        db::sqlite::Database db(path, db::sqlite::Database::Mode::Create);
-        fastBuild(db);
+    buildPlantFile(path, [&](db::sqlite::Database &db) {
         initPlant(db, access);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
+        return 0;
+    });
 }
 
 TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, const DemoOptions &options)
 {
-    if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("O banco de dados da planta '%1' já existe").arg(path));
-    try {
-        db::sqlite::Database db(path, db::sqlite::Database::Mode::Create);
-        fastBuild(db);
+    return buildPlantFile(path, [&](db::sqlite::Database &db) {
         initPlant(db, access);
         return generateDemo(db, options);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
+    });
 }
 
 TableCounts tableCounts(db::sqlite::Database &db)

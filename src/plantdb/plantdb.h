@@ -36,8 +36,10 @@ struct PlantAccess {
 // Schema, role VANDO_USER and the user, on an open empty database.
 void initPlant(db::sqlite::Database &db, const PlantAccess &access);
 
-// A new plant file at path, empty but for its session objects and user.
-// Throws Error when the file already exists (a plant is never overwritten).
+// A new plant file at path, empty but for its session objects and user. Built
+// in memory and written whole through the safe-write path, mode 0600 (it holds
+// password hashes): a failed or interrupted build leaves no file. Throws Error
+// when the file already exists (a plant is never overwritten).
 void createPlantFile(const QString &path, const PlantAccess &access);
 
 struct DemoOptions {
@@ -53,7 +55,7 @@ using TableCounts = std::vector<std::pair<QString, qint64>>;
 // options (and equal lastDay). Returns the row counts.
 TableCounts generateDemo(db::sqlite::Database &db, const DemoOptions &options);
 
-// A new demo plant file: createPlantFile, then generateDemo.
+// A new demo plant file: createPlantFile, then generateDemo, written as one.
 TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, const DemoOptions &options);
 
 TableCounts tableCounts(db::sqlite::Database &db);

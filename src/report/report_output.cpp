@@ -1,16 +1,13 @@
 #include "report/report_output.h"
 
 #include "core/error.h"
+#include "core/safe_file.h"
 #include "engine/document.h"
 #include "engine/render.h"
 #include "report/r20_report.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QObject>
-#include <QTemporaryFile>
 
 namespace r20::report {
 
@@ -45,24 +42,9 @@ RunFigures run(R20Report &report, const FilterChoices &choices, const PageProgre
 RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
                           const PageProgress &progress)
 {
-    const QFileInfo target(fileName);
-    // Written beside the target and renamed at the end, so a failed run never
-    // leaves a partial file under the requested name.
-    QTemporaryFile partial(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!partial.open())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
-    partial.close();
-    // A temporary file is private to its owner; the report is an ordinary document.
-    partial.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    const RunFigures figures = run(report, choices, progress, [&](engine::ReportDocument &document) {
-        engine::writePdf(document, partial.fileName());
-    });
-    if (QFile::exists(fileName) && !QFile::remove(fileName))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
-    if (!partial.rename(fileName))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
-    partial.setAutoRemove(false);
-    return figures;
+    // The target is checked before the run, and replaced only when every page was written.
+    checkTarget(fileName);
+    return run(report, choices, progress, [&](engine::ReportDocument &document) { engine::writePdf(document, fileName); });
 }
 
 RunFigures printReport(R20Report &report, const FilterChoices &choices, QPrinter &printer, const PageProgress &progress)

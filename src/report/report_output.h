@@ -26,8 +26,10 @@ struct RunFigures {
 using PageProgress = std::function<void(int pagesSoFar)>;
 
 // Runs the report for `choices` and writes it to `fileName`. The file appears
-// only when every page was written: a failure (a bad order line, a database
-// error, an unwritable file) throws r20::Error and leaves no file behind.
+// (or replaces an earlier one) only when every page was written: a failure (a
+// bad order line, a database error, a full disk) throws r20::Error and leaves
+// the target as it was. A target that may not be replaced (the database being
+// read, a folder, a device) throws r20::RefusedTarget before the run.
 RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
                           const PageProgress &progress = {});
 

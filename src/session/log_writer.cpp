@@ -60,8 +60,14 @@ void writeLog(const QString &folder, const QDateTime &now, const QString &msg, c
     QFile file(folder + QLatin1Char('/') + logFileName(Nome, now.date()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw Error(QStringLiteral("Erro de E/S ao abrir %1: %2").arg(file.fileName(), file.errorString()));
-    if (file.write(out) != out.size() || !file.flush())
-        throw Error(QStringLiteral("Erro de E/S ao gravar %1: %2").arg(file.fileName(), file.errorString()));
+    // An append keeps the lines of other writers; a failed one is cut back so
+    // that the file stays as it was, never with half a line.
+    const qint64 before = file.size();
+    if (file.write(out) != out.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.resize(before);
+        throw Error(QStringLiteral("Erro de E/S ao gravar %1: %2").arg(file.fileName(), reason));
+    }
 }
 
 } // namespace r20::session

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
+#include "core/safe_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace r20;
 using namespace r20::engine;
@@ -186,6 +189,31 @@ TEST_F(PdfTest, PrinterToFileHonoursThePageRange)
         ASSERT_NE(it, words.end()) << qPrintable(firstRow);
         EXPECT_EQ(it->page, k);
     }
+}
+
+// Printing to a file writes it as every file is written: a path that may not
+// be replaced is refused and left as it is; an earlier file is replaced whole.
+TEST_F(PdfTest, PrinterToFileGoesThroughTheSafeWritePath)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo")).constData(), 0600), 0);
+    {
+        QFile old(file("antigo.pdf"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("OLD");
+    }
+    QFile::link(file("antigo.pdf"), file("link.pdf"));
+    ReportDocument doc(&report);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file("fifo"));
+    EXPECT_THROW(print(doc, printer), RefusedTarget);
+    printer.setOutputFileName(file("link.pdf"));
+    print(doc, printer);
+    EXPECT_TRUE(QFileInfo(file("fifo")).exists());
+    EXPECT_TRUE(QFileInfo(file("link.pdf")).isSymLink());
+    EXPECT_FALSE(wordsOf(file("antigo.pdf")).empty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("antigo.pdf"), QStringLiteral("fifo"), QStringLiteral("link.pdf")}));
 }
 
 } // namespace

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 
@@ -337,6 +341,94 @@ TEST_F(PdfCommandTest, FailuresExplainThemselvesAndLeaveNoFile)
         EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{});
     }
+}
+
+// Where --out points: refused paths are a usage error and untouched; a
+// symlink is written through; a replaced report keeps its mode.
+TEST_F(PdfCommandTest, OutputPaths)
+{
+    const QString dir = out.path();
+    const QString old = dir + QStringLiteral("/old.pdf");
+    QFile::link(plant.path, dir + QStringLiteral("/plant-link.pdf"));
+    QFile::link(old, dir + QStringLiteral("/old-link.pdf"));
+    QDir(dir).mkdir(QStringLiteral("folder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0600), 0);
+    auto plantBytes = [&] {
+        QFile f(plant.path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray plantBefore = plantBytes();
+
+    struct Case {
+        const char *name;
+        QString path;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {"the plant being read", plant.path, 2, "base de dados em uso"},
+        {"the plant by its sqlite: name's symlink", dir + QStringLiteral("/plant-link.pdf"), 2, "base de dados em uso"},
+        {"a folder", dir + QStringLiteral("/folder"), 2, "pasta"},
+        {"a FIFO", dir + QStringLiteral("/fifo"), 2, "não é um arquivo comum"},
+        {"a device", QStringLiteral("/dev/null"), 2, "não é um arquivo comum"},
+        {"a missing folder", dir + QStringLiteral("/none/r20.pdf"), 1, "a pasta não existe"},
+        {"a symlink to an earlier report", dir + QStringLiteral("/old-link.pdf"), 0, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            QFile f(old);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("OLD");
+        }
+        ::chmod(QFile::encodeName(old).constData(), 0604);
+        QString err;
+        EXPECT_EQ(r20pdf({QStringLiteral("--out"), k.path}, &err), k.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(k.message))) << err.toStdString();
+        if (k.exitCode != 0) {
+            EXPECT_TRUE(err.contains(k.path)) << err.toStdString();
+        }
+        EXPECT_EQ(plantBytes(), plantBefore);
+        EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/fifo")).exists());
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{QStringLiteral("fifo"), QStringLiteral("folder"), QStringLiteral("old-link.pdf"),
+                               QStringLiteral("old.pdf"), QStringLiteral("plant-link.pdf")}));
+    }
+    // The last case wrote through the link: the link stays, the report replaced old.pdf, mode kept.
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/old-link.pdf")).isSymLink());
+    EXPECT_TRUE(test::pdfText(old).contains(QStringLiteral("Ordem Produção"))) << test::pdfText(old).toStdString();
+    EXPECT_EQ(QFileInfo(old).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::ReadOther);
+}
+
+// A disk that fills up: exit 1 with the path, the earlier report untouched,
+// no temporary file.
+TEST_F(PdfCommandTest, FullDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString small = out.path() + QStringLiteral("/small");
+    QDir(out.path()).mkdir(QStringLiteral("small"));
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{small};
+    const QString target = small + QStringLiteral("/r20.pdf");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("GOOD REPORT");
+    }
+    QString err, stdOut;
+    EXPECT_EQ(r20pdf({QStringLiteral("--out"), target}, &err, &stdOut), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(target)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8("não há espaço"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QString::fromUtf8("páginas em"))) << err.toStdString();
+    EXPECT_TRUE(stdOut.isEmpty()) << stdOut.toStdString();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "GOOD REPORT");
+    EXPECT_EQ(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("r20.pdf")});
 }
 
 } // namespace

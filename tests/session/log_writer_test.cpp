@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace r20;
 using namespace r20::session;
 
@@ -110,6 +113,27 @@ TEST_F(LogWriterTest, OtherWriteFailuresRaise)
 {
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Notificacoes_240305.txt"))); // a folder in the file's place
     EXPECT_THROW(writeLog(folder, march5, QStringLiteral("x"), QString()), Error);
+}
+
+// A disk that fills up mid-line: the error is raised and the day's file keeps
+// its earlier lines, without half a line after them.
+TEST_F(LogWriterTest, FullDiskLeavesTheEarlierLines)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{folder};
+    const QString file = folder + QStringLiteral("/Notificacoes_240305.txt");
+    writeLog(folder, march5, QStringLiteral("primeira"), QString());
+    const QByteArray before = readAll(file);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_THROW(writeLog(folder, march5, QString(64 * 1024, QLatin1Char('x')), QString()), Error);
+    EXPECT_EQ(readAll(file), before);
 }
 
 TEST_F(LogWriterTest, SaveLogWritesBesideTheHostProgram)

@@ -2,6 +2,7 @@
 // and calls them as the host application does: DBSyncXE, SetEmpresa, the
 // report export, LibExit. A failing export prints its error; exit status 1.
 
+#include "module/connection_text.h"
 #include "module/r20module.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,27 +80,16 @@ std::string toWindows1252(const std::string &utf8)
     return out;
 }
 
-// DEFAULT COMPANY of a connection text, for SetEmpresa when no --company is given.
+// DEFAULT COMPANY of a connection text, for SetEmpresa when no --company is
+// given: read with the module's own parser, so both see the same lines.
 std::optional<double> companyIn(const std::string &text)
 {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string name = line.substr(0, eq);
-        for (char &ch : name)
-            ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        if (name == "DEFAULT COMPANY") {
-            char *end = nullptr;
-            const double v = std::strtod(line.c_str() + eq + 1, &end);
-            return end && *end == '\0' && end != line.c_str() + eq + 1 ? std::optional<double>(v) : std::nullopt;
-        }
-    }
-    return std::nullopt;
+    const auto parsed = r20::module::ConnectionText::fromAnsi(QByteArray::fromStdString(text));
+    if (!parsed.contains(QStringLiteral("DEFAULT COMPANY")))
+        return std::nullopt;
+    bool ok = false;
+    const double value = parsed.value(QStringLiteral("DEFAULT COMPANY")).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
 }
 
 void closeModuleWindows()
@@ -125,6 +117,12 @@ void startCloser()
 
 int main(int argc, char **argv)
 {
+    // The process holds passwords: no core file, and no other process of the
+    // user may read its memory.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+
     std::string modulePath = R20_MODULE_DEFAULT_PATH;
     std::string connectionFile, server, user;
     std::optional<double> company;

@@ -1,6 +1,8 @@
 #include "cli.h"
 
 #include "core/error.h"
+#include "core/safe_file.h"
+#include "core/stop.h"
 #include "plantdb/users.h"
 #include "session/secrets.h"
 #include "session/settings.h"
@@ -68,14 +70,27 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
         streams.out << text;
         return Success;
     }
+    auto report = [&](const QString &message, int code) {
+        streams.out.flush();
+        streams.err << "r20 " << command.name << ": " << session::redactSecrets(message) << "\n";
+        streams.err.flush();
+        return code;
+    };
+    // Whatever a stop request made fail (an interrupted statement or prompt, a
+    // discarded file), it is reported as the stop it was.
+    auto stopped = [&](const QString &message, int code) {
+        if (const int signal = stopSignal())
+            return report(Interrupted(signal).message(), 128 + signal);
+        return report(message, code);
+    };
     try {
         return command.run(parser, streams);
     } catch (const UsageError &e) {
-        streams.err << "r20 " << command.name << ": " << session::redactSecrets(e.message()) << "\n";
-        return Usage;
+        return stopped(e.message(), Usage);
+    } catch (const RefusedTarget &e) {
+        return stopped(e.message(), Usage);
     } catch (const Error &e) {
-        streams.err << "r20 " << command.name << ": " << session::redactSecrets(e.message()) << "\n";
-        return Failure;
+        return stopped(e.message(), Failure);
     }
 }
 
@@ -108,6 +123,22 @@ QString senhaRole()
     } catch (const Error &e) {
         throw UsageError(e.message());
     }
+}
+
+QDate dateOption(const QCommandLineParser &parser, const QString &name, bool isoToo)
+{
+    const QString text = parser.value(name);
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    QDate date;
+    if (const auto m = dmy.match(text); m.hasMatch())
+        date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    else if (const auto m2 = iso.match(text); isoToo && m2.hasMatch())
+        date = QDate(m2.captured(1).toInt(), m2.captured(2).toInt(), m2.captured(3).toInt());
+    if (!date.isValid() || date.year() < 1900)
+        throw UsageError(QStringLiteral("--%1: \"%2\" não é uma data dd/mm/aaaa com o ano de quatro dígitos, de 1900 em diante")
+                             .arg(name, text));
+    return date;
 }
 
 qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 min)

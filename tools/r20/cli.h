@@ -4,6 +4,7 @@
 // declared, and where secrets come from (never the command line).
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -41,7 +42,9 @@ struct Command {
 };
 
 // Parses args (the subcommand name first) for one command, prints its help
-// when asked, runs it and maps errors to exit codes and messages.
+// when asked, runs it and maps errors to exit codes and messages: a usage
+// error or a refused output file 2, any other error 1, and a stop request
+// (SIGINT, SIGTERM) 128 + the signal, whatever failure it caused.
 int runCommand(const Command &command, const QStringList &args, Streams &streams);
 
 // The user's password: R20_PASSWORD, else a prompt on the terminal (twice when
@@ -57,6 +60,10 @@ QString senhaRole();
 inline const QString kServerHelp = QStringLiteral(
     "O banco de dados: o caminho de um arquivo de planta (com ou sem o prefixo sqlite:), odbc:<cadeia de conexão ODBC>, "
     "ou um nome de serviço ou descritor de conexão do Oracle (pelo driver indicado em R20_ODBC_DRIVER).");
+
+// A date option: dd/mm/yyyy (also yyyy-mm-dd when isoToo), a real day with a
+// four-digit year from 1900; throws UsageError naming the option otherwise.
+QDate dateOption(const QCommandLineParser &parser, const QString &name, bool isoToo = false);
 
 // Parses a whole number option; throws UsageError naming the option.
 qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 min);

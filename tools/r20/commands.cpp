@@ -2,6 +2,7 @@
 #include "pdf_command.h"
 
 #include "core/error.h"
+#include "core/stop.h"
 #include "db/backend.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -45,8 +46,8 @@ plantdb::PlantAccess plantAccess(const QCommandLineParser &parser, QString *path
     const QString user = parser.value(kUser);
     if (!plantdb::isValidUserName(user))
         throw UsageError(QStringLiteral("nome de usuário inválido '%1'").arg(user));
-    if (QFileInfo::exists(*path))
-        throw Error(QStringLiteral("'%1' já existe; uma planta nunca é sobrescrita").arg(*path));
+    if (QFileInfo::exists(*path) || QFileInfo(*path).isSymLink())
+        throw Error(QStringLiteral("\"%1\" já existe; uma planta nunca é substituída.").arg(*path));
     plantdb::PlantAccess access;
     access.user = user;
     access.rolePassword = senhaRole();
@@ -73,11 +74,8 @@ int demoDb(const QCommandLineParser &parser, Streams &streams)
     options.scale = int(integerOption(parser, QStringLiteral("scale"), 1));
     if (options.scale > 1000)
         throw UsageError(QStringLiteral("--scale deve ser no máximo 1000"));
-    if (parser.isSet(QStringLiteral("last-day"))) {
-        options.lastDay = QDate::fromString(parser.value(QStringLiteral("last-day")), QStringLiteral("yyyy-MM-dd"));
-        if (!options.lastDay.isValid())
-            throw UsageError(QStringLiteral("--last-day deve ser uma data aaaa-mm-dd"));
-    }
+    if (parser.isSet(QStringLiteral("last-day")))
+        options.lastDay = dateOption(parser, QStringLiteral("last-day"), true);
     const plantdb::PlantAccess access = plantAccess(parser, &path);
     QElapsedTimer timer;
     timer.start();
@@ -140,17 +138,43 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         connection.params().setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
     connection.open();
 
+    // --write runs the whole script as one transaction: all of it or nothing,
+    // also when a signal or a kill stops it half-way.
+    db::sqlite::Database *plant = nullptr;
+    if (write) {
+        plant = &dynamic_cast<db::sqlite::SqliteBackend &>(connection.backend()).database();
+        plant->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    struct RollBack {
+        db::sqlite::Database *plant;
+        ~RollBack()
+        {
+            if (plant && plant->inTransaction()) {
+                try {
+                    plant->exec(QStringLiteral("ROLLBACK"));
+                } catch (const Error &) {
+                    // The handle closes next; SQLite rolls back what is left.
+                }
+            }
+        }
+    } rollBack{plant};
+
     const std::vector<ScriptStatement> statements = splitScript(script);
     int result = Success;
     for (std::size_t n = 0; n < statements.size(); ++n) {
+        throwIfStopped();
         db::Query query(connection);
         query.setSql(statements[n].text);
         db::DataSet rows;
         try {
             rows = query.open();
         } catch (const Error &e) {
+            if (stopSignal())
+                throw;
             streams.out.flush();
             streams.err << "r20 sql: instrução " << (n + 1) << " (linha " << statements[n].line << "): " << e.message() << "\n";
+            if (write)
+                streams.err << "r20 sql: nada foi gravado; o script inteiro foi desfeito.\n";
             result = Failure;
             break;
         }
@@ -168,12 +192,11 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         }
         streams.out << "\n";
     }
-    if (write) {
-        // What was loaded is committed; the planner's statistics follow it.
-        connection.close();
-        db::sqlite::Database plant(db::sqlite::SqliteBackend::pathOf(server),
-                                   db::sqlite::Database::Mode::ReadWrite);
-        plantdb::updateStatistics(plant);
+    if (write && result == Success) {
+        // The planner's statistics follow what was loaded, in the same transaction.
+        plantdb::updateStatistics(*plant);
+        throwIfStopped();
+        plant->exec(QStringLiteral("COMMIT"));
     }
     return result;
 }
@@ -194,7 +217,7 @@ const std::vector<Command> &commands()
                                QStringLiteral("Tamanho: N vezes os dias de produção da planta padrão (padrão 1)."),
                                QStringLiteral("N"), QStringLiteral("1")});
              parser.addOption({QStringLiteral("last-day"),
-                               QStringLiteral("Último dia de produção, aaaa-mm-dd (padrão hoje)."), QStringLiteral("DATE")});
+                               QStringLiteral("Último dia de produção, dd/mm/aaaa ou aaaa-mm-dd (padrão hoje)."), QStringLiteral("DATE")});
          },
          demoDb},
         {"sql", "Executa instruções numa planta pela conexão e preparação de sessão do módulo: SQL do Oracle, "

@@ -1,6 +1,9 @@
 #include "pdf_command.h"
 
 #include "core/error.h"
+#include "core/safe_file.h"
+#include "db/backend.h"
+#include "db/sqlite/sqlite_backend.h"
 #include "core/format_settings.h"
 #include "plantdb/plantdb.h"
 #include "report/r20_report.h"
@@ -56,14 +59,6 @@ void declare(QCommandLineParser &p)
     p.addOption({kNoSignatures, QStringLiteral("Omite as linhas de assinatura.")});
     p.addOption({kUsLots, QStringLiteral("Quebra os produtos por lote de separação EUA.")});
     p.addOption({kOut, QStringLiteral("O arquivo PDF a gravar."), QStringLiteral("FILE.pdf")});
-}
-
-QDate dateOption(const QCommandLineParser &p, const QString &name)
-{
-    const auto date = FormatSettings::current().parseDate(p.value(name));
-    if (!date || !date->isValid())
-        throw UsageError(QStringLiteral("--%1: '%2' não é uma data (DD/MM/AAAA)").arg(name, p.value(name)));
-    return *date;
 }
 
 // A comma-separated option as the lines of the window's memo.
@@ -132,6 +127,14 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
         slaughterTo = dateOption(p, kSlaughterTo);
     }
 
+    // The output path is checked before anything connects: never the plant
+    // being read (whatever path names it), a folder, a device or a FIFO.
+    const QString out = p.value(kOut);
+    if (db::backendKindOf(p.value(kServer)) == db::BackendKind::Plant)
+        protectFile(db::sqlite::SqliteBackend::pathOf(p.value(kServer)));
+    if (const QString reason = refusedTargetReason(out); !reason.isEmpty())
+        throw UsageError(QStringLiteral("--out: %1").arg(reason));
+
     senhaRole(); // a missing setting is a usage error, before connecting
     const QString user = p.value(kUser);
     const QString password = userPassword(user, false);
@@ -176,7 +179,6 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
         throw Error(QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
     c.txtProduto = *descricao;
 
-    const QString out = p.value(kOut);
     const report::RunFigures figures = report::writeReportPdf(report, c, out, [&](int pages) {
         streams.err << "Gerando página " << pages << "...\n";
         streams.err.flush();

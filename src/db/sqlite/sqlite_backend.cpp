@@ -120,6 +120,12 @@ FieldType inferType(const std::vector<std::vector<Variant>> &rows, int column)
     return FieldType::WideString;
 }
 
+DbError notAPlant(const QString &path, const QString &why)
+{
+    return DbError(QStringLiteral("SQLITE-26"),
+                   QStringLiteral("O arquivo \"%1\" não é uma base da planta: %2.").arg(path, why));
+}
+
 } // namespace
 
 QDateTime Session::now() const
@@ -233,6 +239,9 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
     if (!info.exists() || !info.isFile())
         throw DbError(QStringLiteral("ORA-12154"), QStringLiteral("ORA-12154: banco de dados da planta não encontrado: %1").arg(path));
     const bool writable = params.value(QStringLiteral("OpenMode")).compare(QLatin1String("ReadWrite"), Qt::CaseInsensitive) == 0;
+    // A file that is not a plant is named as such, never taken for a failed login.
+    if (info.size() == 0)
+        throw notAPlant(path, QStringLiteral("o arquivo está vazio"));
     d->db = std::make_unique<Database>(path, writable ? Database::Mode::ReadWrite : Database::Mode::ReadOnly);
     d->session.database = d->db.get();
     d->catalogue.session = &d->session;
@@ -247,8 +256,22 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
                       QStringLiteral("ORA-01017: invalid username/password; logon denied "
                                      "(a autenticação da planta não está instalada)"));
 
-    // Fail early on a file that is not a database at all.
-    d->db->exec(QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;"));
+    d->db->exec(QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;"));
+    // Fail early on a file that is not a database at all, or a database
+    // without the plant's tables (every one is named "SCHEMA.TABLE").
+    qint64 plantTables = 0;
+    try {
+        Statement tables = d->db->prepare(
+            QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND instr(name, '.') > 1"));
+        tables.step();
+        plantTables = tables.column(0).toInt64();
+    } catch (const DbError &e) {
+        if (e.code() != QLatin1String("SQLITE-26"))
+            throw;
+        throw notAPlant(path, QStringLiteral("não é um banco de dados SQLite"));
+    }
+    if (plantTables == 0)
+        throw notAPlant(path, QStringLiteral("não tem as tabelas da planta"));
     // CLAUSULA_IN lives in this connection's temp schema: two sessions filling
     // the same key never see each other's rows, and the plant file stays untouched.
     const QString clausulaIn = sql::sqliteTableName(QStringLiteral("VANDO"), QStringLiteral("CLAUSULA_IN"));

@@ -1,11 +1,17 @@
 #include "db/sqlite/sqlite_database.h"
 
 #include "core/error.h"
+#include "core/safe_file.h"
+#include "core/stop.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <vector>
 
 namespace r20::db::sqlite {
@@ -96,12 +102,71 @@ void callFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 void destroyFunction(void *p) { delete static_cast<Database::Function *>(p); }
 
+// A stop request (SIGINT, SIGTERM in the tools) interrupts the running
+// statement; its transaction rolls back and the caller unwinds.
+int stopProgress(void *) { return stopSignal() != 0 ? 1 : 0; }
+
+bool isFilePath(const QString &path)
+{
+    return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+}
+
+// A writer killed mid-transaction leaves a hot rollback journal beside the
+// file. Only a handle that may write the file can roll it back; a read-only
+// one fails every read ("attempt to write a readonly database").
+bool hasJournal(const QString &path) { return QFileInfo(path + QStringLiteral("-journal")).size() > 0; }
+
+// Rolls back a hot journal of `path` by reading the file through a read-write
+// handle (SQLite does it on the first read); true when the file then reads.
+bool rollBackJournal(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    // A journal still there is not hot: its writer was killed before it
+    // changed the file. Under an exclusive lock no live writer owns it, and it
+    // goes, so that nothing of the killed run stays beside the plant.
+    if (rc == SQLITE_OK && hasJournal(path) && sqlite3_db_readonly(db, "main") == 0
+        && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (hasJournal(path))
+            QFile::remove(path + QStringLiteral("-journal"));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return rc == SQLITE_OK;
+}
+
 } // namespace
 
 struct Database::Impl {
     sqlite3 *db = nullptr;
     QString path;
+    // Where a file that could not be written had its journal rolled back.
+    std::unique_ptr<QTemporaryDir> privateCopy;
+
+    QString readablePath(const QString &path);
 };
+
+QString Database::Impl::readablePath(const QString &path)
+{
+    if (!hasJournal(path) || rollBackJournal(path))
+        return path;
+    // The file may not be written here (permissions, a read-only mount): the
+    // rollback happens in a private copy, and the plant file stays as it is.
+    privateCopy = std::make_unique<QTemporaryDir>();
+    const QString copy = privateCopy->filePath(QStringLiteral("plant"));
+    if (!privateCopy->isValid() || !QFile::copy(path, copy)
+        || !QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal"))
+        || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !rollBackJournal(copy))
+        throw DbError(QStringLiteral("SQLITE-%1").arg(SQLITE_READONLY_ROLLBACK),
+                      QStringLiteral("A base \"%1\" ficou com uma gravação interrompida que não pôde ser desfeita "
+                                     "(o diário \"%1-journal\" não pôde ser aplicado).")
+                          .arg(path));
+    return copy;
+}
 
 Database::Database(const QString &path, Mode mode) : d(std::make_unique<Impl>())
 {
@@ -111,8 +176,10 @@ Database::Database(const QString &path, Mode mode) : d(std::make_unique<Impl>())
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::Image: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
-    const QByteArray file = path.toUtf8();
+    const QByteArray file = mode == Mode::Image ? QByteArrayLiteral(":memory:")
+                          : (mode == Mode::ReadOnly && isFilePath(path) ? d->readablePath(path) : path).toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &d->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QStringLiteral("Não foi possível abrir o banco de dados da planta '%1': %2")
@@ -124,6 +191,25 @@ Database::Database(const QString &path, Mode mode) : d(std::make_unique<Impl>())
     }
     sqlite3_extended_result_codes(d->db, 1);
     sqlite3_busy_timeout(d->db, 5000);
+    sqlite3_progress_handler(d->db, 10000, stopProgress, nullptr);
+    if (mode == Mode::Image) {
+        // An empty growable image; image() then hands out its bytes without a copy.
+        int rc2 = sqlite3_deserialize(d->db, "main", nullptr, 0, 0,
+                                      SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE);
+        sqlite3_int64 limit = std::numeric_limits<sqlite3_int64>::max();
+        if (rc2 == SQLITE_OK)
+            rc2 = sqlite3_file_control(d->db, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
+        if (rc2 != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(d->db));
+            sqlite3_close_v2(d->db);
+            d->db = nullptr;
+            throw DbError(QStringLiteral("SQLITE-%1").arg(rc2), message);
+        }
+        return;
+    }
+    // No output of the process may replace a database it has open.
+    if (isFilePath(path))
+        protectFile(path);
 }
 
 Database::~Database()
@@ -169,10 +255,24 @@ void Database::registerFunction(const QString &name, int argumentCount, bool det
         raise(d->db, rc, QString());
 }
 
+QByteArray Database::image() const
+{
+    sqlite3_int64 size = 0;
+    if (const unsigned char *view = sqlite3_serialize(d->db, "main", &size, SQLITE_SERIALIZE_NOCOPY))
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(view), qsizetype(size));
+    unsigned char *copy = sqlite3_serialize(d->db, "main", &size, 0);
+    if (!copy)
+        raise(d->db, SQLITE_NOMEM, QString());
+    QByteArray bytes(reinterpret_cast<const char *>(copy), qsizetype(size));
+    sqlite3_free(copy);
+    return bytes;
+}
+
 qint64 Database::changes() const { return sqlite3_changes64(d->db); }
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(d->db); }
 bool Database::isReadOnly() const { return sqlite3_db_readonly(d->db, "main") == 1; }
 QString Database::path() const { return d->path; }
+bool Database::inTransaction() const { return sqlite3_get_autocommit(d->db) == 0; }
 
 Statement::Statement(Database::Impl *db, void *stmt, QString sql) : m_db(db), m_stmt(stmt), m_sql(std::move(sql)) {}
 

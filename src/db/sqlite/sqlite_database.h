@@ -5,6 +5,7 @@
 
 #include "core/variant.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -17,11 +18,15 @@ class Statement;
 
 class Database {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    // Image: a private in-memory database kept as one file image (path
+    // ignored), for a file that is built whole and then written in one go.
+    enum class Mode { ReadOnly, ReadWrite, Create, Image };
     using Function = std::function<Variant(std::span<const Variant>)>;
 
     // Opens a file (":memory:" for a private in-memory database). A missing
-    // file is an error unless mode is Create. Throws DbError.
+    // file is an error unless mode is Create. A read-only open first rolls back
+    // what a killed writer left in a hot journal (in a private copy when the
+    // file may not be written). Throws DbError.
     Database(const QString &path, Mode mode);
     ~Database();
     Database(const Database &) = delete;
@@ -36,9 +41,14 @@ public:
     // message starts with it ("ORA-01476: ...").
     void registerFunction(const QString &name, int argumentCount, bool deterministic, Function fn);
 
+    // The bytes of the database as its file holds them; for an Image, a view
+    // of the image itself, valid until the next change or the close.
+    QByteArray image() const;
+
     qint64 changes() const;
     qint64 lastInsertRowId() const;
     bool isReadOnly() const;
+    bool inTransaction() const; // a BEGIN not yet committed or rolled back
     QString path() const;
 
     struct Impl;

@@ -1,0 +1,269 @@
+// The r20 commands as an unlucky user meets them: signals, killed writers,
+// interrupted builds, files that are not plants, bad dates. Every case looks
+// at what is on disk afterwards.
+
+#include "db/sqlite/sqlite_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+const QString kRole = QStringLiteral("FAULTROLE1");
+const QString kPassword = QStringLiteral("senha-faltas");
+
+struct Result {
+    int code;
+    QString out, err;
+};
+
+// Runs r20; `during`, when given, acts on the running process (sends a signal).
+Result r20(const QStringList &args, const QString &stdinText = {}, const std::function<void(QProcess &)> &during = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("R20_SENHA_ROLE"), kRole);
+    e.insert(QStringLiteral("R20_PASSWORD"), kPassword);
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent-r20-config"));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(R20_BINARY), args);
+    p.write(stdinText.toUtf8());
+    // The whole script reaches the command before `during` acts on it.
+    while (p.bytesToWrite() > 0 && p.waitForBytesWritten(10000)) {
+    }
+    p.closeWriteChannel();
+    if (during)
+        during(p);
+    if (!p.waitForFinished(180000))
+        ADD_FAILURE() << "r20 did not finish";
+    // A process ended by the signal itself (no clean stop) shows as a crash.
+    const int code = p.exitStatus() == QProcess::CrashExit ? -1 : p.exitCode();
+    return {code, QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+std::function<void(QProcess &)> signalWhen(const std::function<bool()> &ready, int signal)
+{
+    return [ready, signal](QProcess &p) {
+        for (int i = 0; i < 1200 && !ready() && p.state() != QProcess::NotRunning; ++i)
+            QThread::msleep(50);
+        ::kill(pid_t(p.processId()), signal);
+    };
+}
+
+std::function<bool()> after(int ms)
+{
+    return [ms, n = 0]() mutable { return (n += 50) >= ms; };
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList initDb(const QString &plant)
+{
+    return {QStringLiteral("init-db"), plant, QStringLiteral("--user"), QStringLiteral("carga"),
+            QStringLiteral("--weak-hash-for-tests")};
+}
+
+QStringList sql(const QString &plant, bool write)
+{
+    QStringList args{QStringLiteral("sql"), QStringLiteral("--server"), plant, QStringLiteral("--user"), QStringLiteral("CARGA")};
+    if (write)
+        args << QStringLiteral("--write");
+    return args;
+}
+
+QString countries(const QString &plant)
+{
+    const Result r = r20(sql(plant, false), QStringLiteral("select count(*) n from vando_fis.pais;"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    return r.out.section(QLatin1Char('\n'), 1, 1);
+}
+
+QString inserts(int first, int count)
+{
+    QString script;
+    for (int i = first; i < first + count; ++i)
+        script += QStringLiteral("insert into vando_fis.pais (id_pais, descricao) values (%1, 'PAIS %1');\n").arg(i);
+    return script;
+}
+
+// A statement that runs for minutes on 300 countries: the signal finds it running.
+const QString kEndless = QStringLiteral(
+    "select count(*) from vando_fis.pais a, vando_fis.pais b, vando_fis.pais c, vando_fis.pais d;\n");
+
+TEST(R20Faults, PlantFilesArePrivateAndBadDatesAreUsageErrors)
+{
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(022);
+    const QString plant = dir.filePath(QStringLiteral("plant.db"));
+    const Result made = r20(initDb(plant));
+    ::umask(saved);
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(plant).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // it holds the password hashes
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("plant.db")});
+
+    const QString demo = dir.filePath(QStringLiteral("demo.plant"));
+    struct Case {
+        const char *name;
+        QStringList args;
+        const char *option;
+    } cases[] = {
+        {"two-digit year", {"pdf", "--server", plant, "--user", "CARGA", "--out", dir.filePath("r.pdf"), "--from", "11/12/26"}, "--from"},
+        {"negative year", {"pdf", "--server", plant, "--user", "CARGA", "--out", dir.filePath("r.pdf"), "--to", "01/01/-100"}, "--to"},
+        {"before 1900", {"pdf", "--server", plant, "--user", "CARGA", "--out", dir.filePath("r.pdf"), "--from", "31/12/1899"}, "--from"},
+        {"no such day", {"pdf", "--server", plant, "--user", "CARGA", "--out", dir.filePath("r.pdf"), "--slaughter-from",
+                         "30/02/2024", "--slaughter-to", "01/03/2024"}, "--slaughter-from"},
+        {"year first", {"pdf", "--server", plant, "--user", "CARGA", "--out", dir.filePath("r.pdf"), "--to", "2024-03-15"}, "--to"},
+        {"demo last day, two-digit year", {"demo-db", demo, "--user", "x", "--last-day", "15/03/24"}, "--last-day"},
+        {"demo last day, year 0026", {"demo-db", demo, "--user", "x", "--last-day", "0026-03-15"}, "--last-day"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = r20(c.args);
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.option))) << r.err.toStdString();
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("plant.db")});
+    }
+}
+
+TEST(R20Faults, FilesThatAreNotPlants)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.plant"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString text = dir.filePath(QStringLiteral("notes.plant"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    {
+        r20::db::sqlite::Database db(other, r20::db::sqlite::Database::Mode::Create);
+        db.exec(QStringLiteral("CREATE TABLE clientes (id INTEGER)"));
+    }
+    struct Case {
+        const char *name;
+        QString path;
+        const char *why;
+    } cases[] = {
+        {"empty file", empty, "vazio"},
+        {"not SQLite", text, "não é um banco de dados SQLite"},
+        {"SQLite without the plant's tables", other, "não tem as tabelas da planta"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = readAll(c.path);
+        for (bool write : {false, true}) {
+            const Result r = r20(sql(c.path, write), QStringLiteral("select 1 from dual;"));
+            EXPECT_EQ(r.code, 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8("\"%1\" não é uma base da planta").arg(c.path))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.why))) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QLatin1String("ORA-01017"))) << r.err.toStdString();
+        }
+        EXPECT_EQ(readAll(c.path), before);
+    }
+    EXPECT_EQ(entries(dir.path()).size(), 3);
+}
+
+// r20 sql --write: one transaction, whatever ends it.
+TEST(R20Faults, SqlWriteIsAllOrNothing)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.db"));
+    ASSERT_EQ(r20(initDb(plant)).code, 0);
+    ASSERT_EQ(r20(sql(plant, true), inserts(1, 1)).code, 0);
+    const QString journal = plant + QStringLiteral("-journal");
+    auto journalSeen = [journal] { return QFileInfo(journal).size() > 0; };
+
+    struct Case {
+        const char *name;
+        QString script;
+        std::function<void(QProcess &)> during;
+        int code;
+        const char *message;
+    } cases[] = {
+        {"a failing statement", inserts(100, 300) + QStringLiteral("insert into vando_fis.pais (id_pais) values ('x');\n"),
+         {}, 1, "instrução 301 (linha 301)"},
+        {"SIGTERM", inserts(100, 300) + kEndless, signalWhen(journalSeen, SIGTERM), 143, "SIGTERM"},
+        {"SIGINT", inserts(100, 300) + kEndless, signalWhen(journalSeen, SIGINT), 130, "SIGINT"},
+        // A killed writer leaves its journal; the next read, read-only, rolls it back.
+        {"SIGKILL", inserts(100, 300) + kEndless, signalWhen(journalSeen, SIGKILL), -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = r20(sql(plant, true), c.script, c.during);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_EQ(countries(plant), QStringLiteral("1"));
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("plant.db")});
+    }
+}
+
+// An interrupted or killed build leaves nothing: no plant, no temporary file;
+// a rerun then works.
+TEST(R20Faults, InterruptedPlantBuilds)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("demo.plant"));
+    const QStringList demo{QStringLiteral("demo-db"), plant, QStringLiteral("--user"), QStringLiteral("inspetor"),
+                           QStringLiteral("--scale"), QStringLiteral("20"), QStringLiteral("--weak-hash-for-tests")};
+    struct Case {
+        const char *name;
+        int signal;
+        int code;
+    } cases[] = {{"SIGTERM", SIGTERM, 143}, {"SIGINT", SIGINT, 130}, {"SIGKILL", SIGKILL, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = r20(demo, {}, signalWhen(after(1500), c.signal));
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(entries(dir.path()), QStringList{});
+    }
+    const Result r = r20(initDb(plant));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+// The process holds passwords: it writes no core file.
+TEST(R20Faults, NoCoreDumps)
+{
+    QProcess p;
+    p.start(QStringLiteral(R20_BINARY), {QStringLiteral("sql"), QStringLiteral("--server"), QStringLiteral("/nonexistent.plant"),
+                                         QStringLiteral("--user"), QStringLiteral("x"), QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForStarted());
+    // The command waits for its script on the standard input, which stays open.
+    QString limit;
+    for (int i = 0; i < 200 && !limit.contains(QLatin1String(" 0 ")); ++i) {
+        QThread::msleep(50);
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
+        if (limits.open(QIODevice::ReadOnly))
+            for (const QString &line : QString::fromUtf8(limits.readAll()).split(QLatin1Char('\n')))
+                if (line.startsWith(QLatin1String("Max core file size")))
+                    limit = line.simplified() + QLatin1Char(' ');
+    }
+    EXPECT_TRUE(limit.startsWith(QLatin1String("Max core file size 0 0 "))) << limit.toStdString();
+    p.kill();
+    p.waitForFinished();
+}
+
+} // namespace
