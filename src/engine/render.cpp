@@ -199,6 +199,8 @@ void writePdf(ReportDocument &document, const QString &fileName)
         // Exact millimetres: the device rounds the paper to whole points.
         const double dpm = writer.resolution() / 25.4;
         render(page, painter, QRectF(0, 0, page.widthMm * dpm, page.heightMm * dpm));
+        if (!document.retainsPages())
+            document.releasePage(i);
     }
     if (!painter.end() || !QFileInfo(fileName).isFile())
         throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
@@ -233,6 +235,11 @@ void print(ReportDocument &document, QPrinter &printer)
         const double dpmX = printer.logicalDpiX() / 25.4;
         const double dpmY = printer.logicalDpiY() / 25.4;
         render(page, painter, QRectF(0, 0, page.widthMm * dpmX, page.heightMm * dpmY));
+        if (!document.retainsPages()) {
+            // Pages before the range were laid out only to reach it.
+            for (int j = i == from - 1 ? 0 : i; j <= i; ++j)
+                document.releasePage(j);
+        }
     }
     painter.end();
 }
