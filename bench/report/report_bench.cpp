@@ -5,6 +5,7 @@
 // page and to the whole PDF, the shares of queries, layout and writing, and
 // the peak memory.
 #include "core/error.h"
+#include "db/backend.h"
 #include "db/query.h"
 #include "engine/document.h"
 #include "engine/render.h"
@@ -20,6 +21,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace r20;
@@ -111,25 +113,28 @@ int run(int argc, char **argv)
     out("total_s", figures.totalSeconds);
     out("pdf_kb", (long long)(QFileInfo(pdf).size() / 1024));
 
-    // 2. The same run in separate phases, to see where the time goes.
+    // 2. The same run again without writing, to see where the time goes; the
+    // writing is what run 1 took beyond it. Pages are dropped as they come,
+    // as run 1 drops them once written.
     QElapsedTimer t;
     t.start();
     report.prepare(choices);
     const double prepareSeconds = double(t.nsecsElapsed()) / 1e9;
     const double runQueries = report.queryTimeSeconds();
     engine::ReportDocument document(&report.ppRelatorio());
+    document.setRetainPages(false);
     t.restart();
     document.start();
-    document.generateAll();
+    for (int i = 0; document.ensurePage(i); ++i)
+        document.releasePage(i);
     const double layoutAndEntries = double(t.nsecsElapsed()) / 1e9;
     const double entriesQueries = report.queryTimeSeconds() - runQueries;
-    t.restart();
-    engine::writePdf(document, pdf);
-    const double writing = double(t.nsecsElapsed()) / 1e9;
+    const double writing = std::max(0.0, figures.totalSeconds - prepareSeconds - layoutAndEntries);
     const double queries = report.queryTimeSeconds();
     const double selectionLists = prepareSeconds - runQueries; // scratch-list inserts and the rest of the run
     const double layout = layoutAndEntries - entriesQueries;
     const double total = prepareSeconds + layoutAndEntries + writing;
+    const db::StatementCacheFigures statements = connection.backend().statementCache();
     out("phased_total_s", total);
     out("queries_s", queries);
     out("queries_main_s", runQueries);
@@ -141,6 +146,10 @@ int run(int argc, char **argv)
     out("share_scratch_lists", selectionLists / total);
     out("share_layout", layout / total);
     out("share_writing", writing / total);
+    out("statements_prepared", statements.prepared);
+    out("statements_reused", statements.reused);
+    out("main_result_kb", (long long)(report.cds_Relatorio.storedBytes() / 1024));
+    out("ms_per_page", figures.pages ? figures.totalSeconds * 1000 / figures.pages : 0.0);
     out("pages_per_s", double(figures.pages) / figures.totalSeconds);
     out("peak_rss_mb", peakRssMb());
     session::Global_Library = nullptr;

@@ -2,6 +2,7 @@
 
 #include "db/dataset.h"
 #include "db/params.h"
+#include "db/statement_cache.h"
 
 #include <memory>
 
@@ -18,6 +19,8 @@ public:
     virtual DataSet select(const QString &sql, const Params &params) = 0;
     // Runs a statement; returns the number of rows it changed.
     virtual qint64 execute(const QString &sql, const Params &params) = 0;
+    // Statements are prepared once per session and text, and re-bound on each run.
+    virtual StatementCacheFigures statementCache() const { return {}; }
 };
 
 // What a "Database" (SERVER NAME) value names:

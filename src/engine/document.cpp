@@ -49,6 +49,12 @@ const Page *ReportDocument::page(int index) const
     return m_pages[std::size_t(index)].get();
 }
 
+void ReportDocument::releasePage(int index)
+{
+    if (index >= 0 && index < int(m_pages.size()))
+        m_pages[std::size_t(index)].reset();
+}
+
 int ReportDocument::pageInProgress() const
 {
     return m_engine ? m_engine->pageInProgress() : 0;

@@ -33,7 +33,15 @@ public:
     bool isComplete() const noexcept { return m_complete; }
 
     int pageCount() const { return int(m_pages.size()); } // pages generated so far
-    const Page *page(int index) const;                    // 0-based; nullptr when not generated (yet)
+    const Page *page(int index) const;                    // 0-based; nullptr when not generated (yet) or released
+
+    // Whether pages stay after they were written. A run that only streams its
+    // pages out (a PDF file, a printer) does not keep them, so its memory
+    // does not grow with its length; the preview keeps them (the default).
+    void setRetainPages(bool retain) noexcept { m_retainPages = retain; }
+    bool retainsPages() const noexcept { return m_retainPages; }
+    // Frees a page that was written; page(index) is nullptr afterwards.
+    void releasePage(int index);
     // Number (from 1) of the page being laid out, 0 when the run is complete or not started.
     int pageInProgress() const;
 
@@ -64,6 +72,7 @@ private:
     std::unique_ptr<LayoutEngine> m_engine;
     std::vector<std::unique_ptr<Page>> m_pages;
     bool m_complete = false;
+    bool m_retainPages = true;
     bool m_background = false;
     bool m_stepping = false; // a report event may spin an event loop; never lay out re-entrantly
     int m_runId = 0; // slices scheduled for an earlier run stop on their own

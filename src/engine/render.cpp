@@ -203,6 +203,8 @@ void writePdfPages(ReportDocument &document, QIODevice &device, int first, int l
         // Exact millimetres: the device rounds the paper to whole points.
         const double dpm = writer.resolution() / 25.4;
         render(page, painter, QRectF(0, 0, page.widthMm * dpm, page.heightMm * dpm));
+        if (!document.retainsPages())
+            document.releasePage(i);
     }
     if (!painter.end())
         throw Error(QStringLiteral("Não foi possível concluir o documento PDF."));
@@ -265,6 +267,11 @@ void print(ReportDocument &document, QPrinter &printer)
         const double dpmX = printer.logicalDpiX() / 25.4;
         const double dpmY = printer.logicalDpiY() / 25.4;
         render(page, painter, QRectF(0, 0, page.widthMm * dpmX, page.heightMm * dpmY));
+        if (!document.retainsPages()) {
+            // Pages before the range were laid out only to reach it.
+            for (int j = i == from - 1 ? 0 : i; j <= i; ++j)
+                document.releasePage(j);
+        }
     }
     painter.end();
 }

@@ -22,6 +22,8 @@ RunFigures run(R20Report &report, const FilterChoices &choices, const PageProgre
     clock.start();
     report.prepare(choices);
     engine::ReportDocument document(&report.ppRelatorio());
+    // Each page goes out once written; a long run keeps none of them.
+    document.setRetainPages(false);
     QObject::connect(&document, &engine::ReportDocument::pageCountChanged, &document, [&](int count) {
         if (count <= 0)
             return;

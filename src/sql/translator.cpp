@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace r20::sql {
 
@@ -180,6 +182,9 @@ struct Scope {
     TermInfo *term = nullptr; // set while a WHERE term of this block is emitted
     int orDepth = 0;
     int inDepth = 0;
+    // The expression about to be emitted is a filter: a WHERE term or an operand
+    // of AND / OR within one, where NULL and FALSE both drop the row.
+    bool filter = false;
 };
 
 struct Out {
@@ -206,6 +211,9 @@ private:
     const Catalogue &m_catalogue;
     QSet<QString> m_usedAliases; // upper case, across the statement
     int m_generated = 0;
+    // Set just before a subquery block is emitted as an EXISTS probe: the
+    // outer value its select item must equal (see ExprKind::InQuery).
+    std::optional<QString> m_inProbe;
 
     [[noreturn]] void unsupported(const QString &what, int pos) const
     {
@@ -432,6 +440,7 @@ void collectAnds(const Expr &e, std::vector<const Expr *> &out)
 
 QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *orderBy, Scope *parent)
 {
+    const std::optional<QString> probe = std::exchange(m_inProbe, std::nullopt);
     Scope scope;
     scope.parent = parent;
     addSources(b, scope);
@@ -439,6 +448,7 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
     // Select list.
     QueryOut out;
     QStringList items;
+    QString firstItemSql;
     for (const SelectItem &item : b.items) {
         if (item.star) {
             bool found = false;
@@ -466,6 +476,8 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
             continue;
         }
         Out o = expr(*item.expr, scope);
+        if (items.isEmpty())
+            firstItemSql = o.sql;
         QString name;
         if (item.hasAlias)
             name = item.alias.text;
@@ -492,7 +504,9 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
     for (const Expr *t : terms) {
         Placed p;
         scope.term = &p.info;
+        scope.filter = true;
         p.sql = expr(*t, scope).sql;
+        scope.filter = false;
         scope.term = nullptr;
         placed.push_back(std::move(p));
     }
@@ -583,13 +597,15 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
             }
         }
     }
-    if (!whereTerms.empty()) {
-        QStringList w;
-        for (int t : whereTerms)
-            w << placed[std::size_t(t)].sql;
+    QStringList w;
+    for (int t : whereTerms)
+        w << placed[std::size_t(t)].sql;
+    if (probe)
+        w << QStringLiteral("(%1 = %2)").arg(firstItemSql, *probe);
+    if (!w.isEmpty())
         sql += QStringLiteral(" WHERE ") + w.join(QStringLiteral(" AND "));
-    }
-    if (!b.groupBy.empty()) {
+    // A probe only asks whether a row exists; grouping by plain columns cannot change that.
+    if (!b.groupBy.empty() && !probe) {
         QStringList g;
         for (const ExprPtr &e : b.groupBy)
             g << expr(*e, scope).sql;
@@ -606,6 +622,21 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
 }
 
 // --- expressions ---------------------------------------------------------
+
+// A subquery that an IN filter can probe row by row: one block selecting one
+// plain column, grouped (if at all) by plain columns, without HAVING or ORDER BY.
+bool isProbe(const Query &q)
+{
+    if (!q.block || !q.orderBy.empty())
+        return false;
+    const SelectBlock &b = *q.block;
+    if (b.having || b.items.size() != 1 || b.items[0].star || !b.items[0].expr || b.items[0].expr->kind != ExprKind::Column)
+        return false;
+    for (const ExprPtr &g : b.groupBy)
+        if (g->kind != ExprKind::Column)
+            return false;
+    return true;
+}
 
 Out literalNull() { return Out{QStringLiteral("NULL"), Type{VT::Null, {}, {}}, Out::Lit::Null, {}}; }
 
@@ -795,6 +826,8 @@ std::vector<Out> Translator::args(const Expr &e, Scope &scope)
 
 Out Translator::expr(const Expr &e, Scope &scope)
 {
+    // Only the operands of AND and OR stay filters.
+    const bool filter = std::exchange(scope.filter, false);
     switch (e.kind) {
     case ExprKind::Column:
         if (e.names.size() == 1 && !e.names[0].quoted && !e.outerJoin) {
@@ -864,7 +897,9 @@ Out Translator::expr(const Expr &e, Scope &scope)
         const bool isOr = e.kind == ExprKind::Or;
         if (isOr)
             ++scope.orDepth;
+        scope.filter = filter;
         Out a = expr(*e.args[0], scope);
+        scope.filter = filter;
         Out b = expr(*e.args[1], scope);
         if (isOr)
             --scope.orDepth;
@@ -952,6 +987,18 @@ Out Translator::expr(const Expr &e, Scope &scope)
             const Out col{view + QLatin1Char('.') + ident(info.columns[0].name), info.columns[0].type, Out::Lit::None, {}};
             subSql = QStringLiteral("(SELECT ") + convertTo(col, v.type.vt).sql + QStringLiteral(" FROM ") + sub.sql +
                      QStringLiteral(" AS ") + view + QLatin1Char(')');
+        } else if (filter && !e.negated && v.type.vt == info.columns[0].type.vt && v.type.vt != VT::Null && isProbe(*e.query)) {
+            // As a filter, "x IN (SELECT c ...)" keeps the same rows as
+            // "EXISTS (SELECT ... AND c = x)": NULL and FALSE both drop a row.
+            // SQLite builds the list of an IN subquery again on every run of
+            // the statement; the EXISTS is an index search per outer row
+            // (e.g. one order of a scratch list instead of all of them).
+            ++scope.inDepth;
+            m_inProbe = v.sql;
+            const Out exists = subquery(*e.query, scope);
+            m_inProbe.reset();
+            --scope.inDepth;
+            return Out{QStringLiteral("(EXISTS ") + exists.sql + QLatin1Char(')'), Type{}, Out::Lit::None, {}};
         }
         return Out{QStringLiteral("(%1 %2 %3)").arg(v.sql, e.negated ? QStringLiteral("NOT IN") : QStringLiteral("IN"), subSql),
                    Type{}, Out::Lit::None, {}};

@@ -72,3 +72,72 @@ TEST(Params, NamesIgnoreCaseAndFirstOccurrenceWins)
     c.remove(QStringLiteral("USER_name"));
     EXPECT_FALSE(c.contains(QStringLiteral("User_Name")));
 }
+
+TEST(DataSet, EveryKindOfValueComesBackAsStored)
+{
+    const QDateTime noon(QDate(2024, 3, 15), QTime(12, 30, 45, 120), Qt::UTC);
+    const Variant values[] = {
+        Variant(),
+        Variant::null(),
+        Variant::fromInt8(-8),
+        Variant::fromUInt8(200),
+        Variant::fromInt16(-30000),
+        Variant::fromUInt16(65000),
+        Variant::fromInt32(-2000000000),
+        Variant::fromUInt32(4000000000u),
+        Variant::fromInt64(-(std::int64_t(1) << 62)),
+        Variant::fromUInt64(std::uint64_t(18000000000000000000ull)),
+        Variant::fromSingle(1.25f),
+        Variant::fromDouble(-0.1),
+        Variant::fromCurrencyRaw(-123456789),
+        Variant::fromBool(true),
+        Variant::fromDateTime(noon),
+        Variant::fromDate(QDate(1899, 12, 30)),
+        Variant::fromString(QStringLiteral("FRIGORÍFICO, ação")),
+        Variant::fromString(QString()),
+        Variant::fromAnsiString(QStringLiteral("x")),
+        Variant::fromOleStr(QStringLiteral("ole")),
+        Variant::fromDecimal(QStringLiteral("-12345678901234567890.5")),
+        Variant::fromBytes(QByteArray("\0\1\2\xff", 4)),
+        Variant::fromBytes(QByteArray()),
+        Variant::withType(VariantType::Error),
+    };
+    // One row per value, beside an odd-length text that puts the next text off its alignment.
+    std::vector<std::vector<Variant>> rows;
+    for (const Variant &v : values)
+        rows.push_back({Variant::fromBytes(QByteArray("abc")), v});
+    DataSet ds({{QStringLiteral("B"), FieldType::Blob}, {QStringLiteral("V"), FieldType::Unknown}}, rows);
+    ASSERT_EQ(ds.rowCount(), int(std::size(values)));
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        const Variant &want = values[r];
+        const Variant got = ds.valueAt(r, 1);
+        EXPECT_EQ(got.type(), want.type()) << "row " << r;
+        EXPECT_EQ(got, want) << "row " << r << ": " << want.toString().toStdString();
+        EXPECT_EQ(got.toString(), want.toString()) << "row " << r;
+    }
+
+    // Edits replace the value; the others stay as they were.
+    ds.setValueAt(16, 1, Variant::fromString(QStringLiteral("outro texto, mais longo")));
+    ds.setValueAt(0, 1, Variant::fromInt32(7));
+    EXPECT_EQ(ds.valueAt(16, 1).toString(), QStringLiteral("outro texto, mais longo"));
+    EXPECT_EQ(ds.valueAt(0, 1), Variant::fromInt32(7));
+    EXPECT_EQ(ds.valueAt(17, 1), values[17]);
+    EXPECT_EQ(ds.valueAt(20, 1), values[20]);
+    EXPECT_THROW(ds.valueAt(0, 2), std::out_of_range);
+}
+
+TEST(DataSet, RowsAppendedOneByOneArePaddedOrCut)
+{
+    DataSet ds({{QStringLiteral("A"), FieldType::Int32}, {QStringLiteral("B"), FieldType::WideString}});
+    EXPECT_TRUE(ds.isActive());
+    EXPECT_TRUE(ds.eof());
+    const Variant shortRow[] = {Variant::fromInt32(1)};
+    const Variant longRow[] = {Variant::fromInt32(2), Variant::fromString(QStringLiteral("b")), Variant::fromInt32(3)};
+    ds.appendRow(shortRow);
+    ds.appendRow(longRow);
+    ASSERT_EQ(ds.rowCount(), 2);
+    EXPECT_EQ(ds.recNo(), 0);
+    EXPECT_FALSE(ds.eof());
+    EXPECT_EQ(ds.valueAt(0, 1).type(), VariantType::Null);
+    EXPECT_EQ(ds.row(1), (std::vector<Variant>{Variant::fromInt32(2), Variant::fromString(QStringLiteral("b"))}));
+}

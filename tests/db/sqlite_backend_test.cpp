@@ -315,3 +315,47 @@ TEST_F(EmbeddedBackend, DatesFollowTheSessionsFormat)
     for (const auto &k : cases)
         EXPECT_EQ(answer(k.sql), k.after) << "after NLS: " << k.sql;
 }
+
+TEST_F(EmbeddedBackend, AStatementRunAgainIsPreparedOnceAndAnswersItsOwnBinds)
+{
+    auto c = connect();
+    Query q(*c);
+    q.setSql(QStringLiteral("select l.descricao, 10 / :divisor q, :marca marca\n"
+                            "  from vando_pcp.linha_producao l\n"
+                            " where l.tipo_processo = :tipo order by 1"));
+    struct Case {
+        const char *tipo;
+        double divisor;
+        Variant marca;
+        QStringList descricoes; // empty: the run fails (division by zero)
+    };
+    const Case cases[] = {
+        {"D", 2, Variant::fromString(QStringLiteral("x")), {QStringLiteral("Desossa 1"), QStringLiteral("Desossa 2")}},
+        {"M", 5, Variant::fromDate(QDate(2024, 3, 15)), {QStringLiteral("Abate")}},
+        {"D", 0, Variant::fromString(QStringLiteral("x")), {}},
+        {"X", 1, Variant::null(), {}},
+        {"D", 4, Variant::fromDouble(1.5), {QStringLiteral("Desossa 1"), QStringLiteral("Desossa 2")}},
+    };
+    const StatementCacheFigures before = c->backend().statementCache();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.tipo + std::to_string(k.divisor));
+        q.paramByName(QStringLiteral("TIPO")).asString(QString::fromLatin1(k.tipo));
+        q.paramByName(QStringLiteral("DIVISOR")).asFloat(k.divisor);
+        q.paramByName(QStringLiteral("MARCA")).setValue(k.marca);
+        if (k.divisor == 0) {
+            EXPECT_THROW(q.open(), DbError);
+            continue;
+        }
+        const DataSet ds = q.open();
+        QStringList descricoes;
+        for (int r = 0; r < ds.rowCount(); ++r) {
+            descricoes << ds.valueAt(r, 0).toString();
+            EXPECT_DOUBLE_EQ(ds.valueAt(r, 1).toDouble(), 10 / k.divisor);
+            EXPECT_EQ(ds.valueAt(r, 2), k.marca);
+        }
+        EXPECT_EQ(descricoes, k.descricoes);
+    }
+    const StatementCacheFigures after = c->backend().statementCache();
+    EXPECT_EQ(after.prepared - before.prepared, 1);
+    EXPECT_EQ(after.reused - before.reused, (long long)std::size(cases) - 1);
+}

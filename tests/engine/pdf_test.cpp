@@ -216,4 +216,53 @@ TEST_F(PdfTest, PrinterToFileGoesThroughTheSafeWritePath)
               (QStringList{QStringLiteral("antigo.pdf"), QStringLiteral("fifo"), QStringLiteral("link.pdf")}));
 }
 
+TEST_F(PdfTest, AStreamedRunWritesEveryPageAndKeepsNone)
+{
+    report.pageSetup = {100, 80, Orientation::Portrait, 10, 10, 10, 10};
+    rows.clear();
+    for (int k = 0; k < 40; ++k)
+        rows.addRow(row({Variant::fromString(QStringLiteral("p%1").arg(k)), Variant::fromInt32(k)}));
+    struct Case {
+        const char *name;
+        bool retain;
+        int from, to; // printer range; 0: a PDF file
+    } cases[] = {
+        {"preview keeps its pages", true, 0, 0},
+        {"pdf file", false, 0, 0},
+        {"printer, pages 3 to 4", false, 3, 4},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ReportDocument doc(&report);
+        doc.setRetainPages(k.retain);
+        const QString out = file("stream.pdf");
+        if (k.from == 0) {
+            writePdf(doc, out);
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(k.from, k.to);
+            print(doc, printer);
+        }
+        ASSERT_GE(doc.pageCount(), 4);
+        int kept = 0;
+        for (int i = 0; i < doc.pageCount(); ++i)
+            kept += doc.page(i) ? 1 : 0;
+        // A printer range stops laying out after its last page; pages beyond it may exist and stay.
+        const int written = k.from == 0 ? doc.pageCount() : k.to;
+        EXPECT_EQ(kept - (doc.pageCount() - written), k.retain ? written : 0);
+        const auto words = wordsOf(out);
+        int pages = 0;
+        for (const auto &w : words)
+            pages = std::max(pages, w.page);
+        EXPECT_EQ(pages, k.from == 0 ? doc.pageCount() : k.to - k.from + 1);
+        // A whole run ends with the last row on its last page.
+        if (k.from == 0) {
+            EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const Word &w) { return w.page == pages && w.text == QStringLiteral("p39"); }));
+        }
+    }
+}
+
 } // namespace

@@ -305,6 +305,20 @@ TEST_F(Plant, OracleSemanticsOnSmallData)
          "SELECT PR.DESCRICAO, PR.UTILIZA_DESCLASSIFICACAO_BANDA, PR.DATA_EMISSAO_RELATORIO FROM VANDO_PCP.PROCEDENCIA PR, VANDO_PEC.PARAMETROS PR WHERE PR.CODIGO_EMPRESA = 1 AND PR.ID_PROCEDENCIA = 70",
          "Própria|1|1"},
         {"user_and_dual", "SELECT USER FROM DUAL", "INSPETOR"},
+        // IN subqueries as filters (run as EXISTS probes) and as values (kept as IN): NULLs
+        // on either side drop a row in a filter, and NOT IN over a list with NULL keeps none.
+        {"in_grouped_subquery_as_filter",
+         "SELECT LE.ID_LOTE_ENTRADA FROM VANDO_PCP.LOTE_ENTRADA LE WHERE LE.ID_LOTE_ENTRADA IN (SELECT Q.ID_LOTE_ENTRADA FROM VANDO_PCP.QUARTEIO Q GROUP BY Q.ID_LOTE_ENTRADA) ORDER BY 1",
+         "1"},
+        {"in_with_nulls_under_or",
+         "SELECT LE.ID_LOTE_ENTRADA FROM VANDO_PCP.LOTE_ENTRADA LE WHERE (LE.CODIGO_SIF IN (SELECT L2.CODIGO_SIF FROM VANDO_PCP.LOTE_ENTRADA L2) AND 1 = 1) OR LE.ID_LOTE_ENTRADA = 4 ORDER BY 1",
+         "3;4"},
+        {"not_in_over_a_list_with_null",
+         "SELECT LE.ID_LOTE_ENTRADA FROM VANDO_PCP.LOTE_ENTRADA LE WHERE NOT (LE.ID_LOTE_ENTRADA IN (SELECT L2.CODIGO_SIF FROM VANDO_PCP.LOTE_ENTRADA L2))",
+         ""},
+        {"in_as_a_value",
+         "SELECT LE.ID_LOTE_ENTRADA, CASE WHEN LE.CODIGO_SIF IN (SELECT L2.CODIGO_SIF FROM VANDO_PCP.LOTE_ENTRADA L2 WHERE L2.ID_LOTE_ENTRADA = 3) THEN 'sim' ELSE 'nao' END FROM VANDO_PCP.LOTE_ENTRADA LE ORDER BY 1",
+         "1|nao;2|nao;3|sim;4|nao"},
         {"union_with_dual_and_order",
          "select * from (select l.id_linha_producao, (l.id_linha_producao||' - '||l.descricao) descricao from vando_pcp.linha_producao l where l.ativa = 1 union all select 0 id_linha_producao, '<Todas>' descricao from dual) order by id_linha_producao",
          "0|<Todas>;10|10 - Desossa;11|11 - Abate"},
@@ -317,6 +331,25 @@ TEST_F(Plant, OracleSemanticsOnSmallData)
         } catch (const Error &e) {
             ADD_FAILURE() << c.label << ": " << e.message().toStdString();
         }
+    }
+}
+
+TEST_F(Plant, AnInFilterIsProbedAndAnInValueStaysAList)
+{
+    struct Case {
+        const char *oracle;
+        bool probed;
+    } cases[] = {
+        {"SELECT 1 FROM VANDO_PCP.LOTE_ENTRADA L WHERE L.ID_TABELA_PCP IN (SELECT NUMERO FROM VANDO.CLAUSULA_IN WHERE CHAVE = 1)", true},
+        {"SELECT 1 FROM VANDO_PCP.LOTE_ENTRADA L WHERE L.ID_TABELA_PCP NOT IN (SELECT NUMERO FROM VANDO.CLAUSULA_IN WHERE CHAVE = 1)", false},
+        {"SELECT CASE WHEN L.ID_TABELA_PCP IN (SELECT NUMERO FROM VANDO.CLAUSULA_IN WHERE CHAVE = 1) THEN 1 END FROM VANDO_PCP.LOTE_ENTRADA L", false},
+        {"SELECT 1 FROM VANDO_PCP.LOTE_ENTRADA L WHERE L.ID_TABELA_PCP IN (SELECT COUNT(1) FROM VANDO.CLAUSULA_IN)", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.oracle);
+        const Translation t = translate(QString::fromUtf8(c.oracle), m_catalogue);
+        EXPECT_EQ(t.statements.at(0).sql.contains(QLatin1String("EXISTS")), c.probed) << t.statements.at(0).sql.toStdString();
+        EXPECT_NO_THROW(select(QString::fromUtf8(c.oracle)));
     }
 }
 

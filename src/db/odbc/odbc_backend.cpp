@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/settings.h"
+#include "db/statement_cache.h"
 #include "sql/positional.h"
 
 #include <QRegularExpression>
@@ -263,17 +264,31 @@ QString connectionString(const ConnectionParams &params)
     return text;
 }
 
+// A statement prepared on the server, with the parameter names of its places.
+struct PreparedStatement {
+    Handle stmt;
+    QStringList names;
+};
+
 struct OdbcBackend::Impl {
     Handle env;
     Handle dbc;
     bool connected = false;
     bool lost = false;
     QString password;
+    // Statements by their text. Given back with the cursor closed and the
+    // parameters unbound: their buffers belong to one execution.
+    StatementCache<PreparedStatement> statements{[](PreparedStatement &p) {
+        SQLFreeStmt(p.stmt.get(), SQL_CLOSE);
+        SQLFreeStmt(p.stmt.get(), SQL_RESET_PARAMS);
+    }};
 
     ~Impl() { disconnect(); }
 
     void disconnect()
     {
+        // Statement handles go before the connection that owns them.
+        statements.clear();
         if (connected)
             SQLDisconnect(dbc.get());
         connected = false;
@@ -350,7 +365,9 @@ struct OdbcBackend::Impl {
                           QStringLiteral("08003"));
     }
 
-    Handle run(const QString &sql, const Params &params);
+    using Lease = StatementCache<PreparedStatement>::Lease;
+    Lease run(const QString &sql, const Params &params);
+    void bindAndExecute(const Handle &stmt, const QStringList &names, const QString &sql, const Params &params);
     std::vector<Column> describe(const Handle &stmt, const QString &sql);
     Variant value(const Handle &stmt, SQLUSMALLINT index, const Column &column, const QString &sql);
 };
@@ -370,21 +387,35 @@ struct ParamBuffer {
 
 } // namespace
 
-Handle OdbcBackend::Impl::run(const QString &sql, const Params &params)
+OdbcBackend::Impl::Lease OdbcBackend::Impl::run(const QString &sql, const Params &params)
 {
     checkUsable(sql);
-    SQLHANDLE raw = SQL_NULL_HANDLE;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc.get(), &raw)))
-        fail(dbc, "SQLAllocHandle", sql);
-    Handle stmt(SQL_HANDLE_STMT, raw);
+    Lease lease = statements.acquire(sql, [&] {
+        SQLHANDLE raw = SQL_NULL_HANDLE;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc.get(), &raw)))
+            fail(dbc, "SQLAllocHandle", sql);
+        PreparedStatement prepared{Handle(SQL_HANDLE_STMT, raw), {}};
+        const sql::PositionalStatement positional = sql::toPositional(sql);
+        if (!SQL_SUCCEEDED(SQLPrepareW(prepared.stmt.get(), const_cast<SQLWCHAR *>(wide(positional.text)), SQL_NTS)))
+            fail(prepared.stmt, "SQLPrepare", sql);
+        prepared.names = positional.names;
+        return prepared;
+    });
+    try {
+        bindAndExecute(lease->stmt, lease->names, sql, params);
+    } catch (...) {
+        // A statement whose run failed is prepared again next time.
+        lease.discard();
+        throw;
+    }
+    return lease;
+}
 
-    const sql::PositionalStatement positional = sql::toPositional(sql);
-    if (!SQL_SUCCEEDED(SQLPrepareW(stmt.get(), const_cast<SQLWCHAR *>(wide(positional.text)), SQL_NTS)))
-        fail(stmt, "SQLPrepare", sql);
-
+void OdbcBackend::Impl::bindAndExecute(const Handle &stmt, const QStringList &names, const QString &sql, const Params &params)
+{
     std::deque<ParamBuffer> buffers; // stable addresses
     SQLUSMALLINT position = 0;
-    for (const QString &name : positional.names) {
+    for (const QString &name : names) {
         ++position;
         const Param *p = params.find(name);
         if (!p || p->value.isEmpty())
@@ -509,7 +540,6 @@ Handle OdbcBackend::Impl::run(const QString &sql, const Params &params)
     const SQLRETURN rc = SQLExecute(stmt.get());
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
         fail(stmt, "SQLExecute", sql);
-    return stmt;
 }
 
 std::vector<Column> OdbcBackend::Impl::describe(const Handle &stmt, const QString &sql)
@@ -646,38 +676,41 @@ void OdbcBackend::close() { d->disconnect(); }
 
 DataSet OdbcBackend::select(const QString &sql, const Params &params)
 {
-    const Handle stmt = d->run(sql, params);
-    std::vector<Column> columns = d->describe(stmt, sql);
-    std::vector<std::vector<Variant>> rows;
+    Impl::Lease lease = d->run(sql, params);
+    const Handle &stmt = lease->stmt;
+    const std::vector<Column> columns = d->describe(stmt, sql);
+    std::vector<Field> fields;
+    fields.reserve(columns.size());
+    for (const Column &c : columns)
+        fields.push_back(c.field);
+    DataSet result(std::move(fields));
     if (!columns.empty()) {
+        std::vector<Variant> row(columns.size());
         for (;;) {
             const SQLRETURN rc = SQLFetch(stmt.get());
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc))
                 d->fail(stmt, "SQLFetch", sql); // never taken for the end of the data
-            std::vector<Variant> row;
-            row.reserve(columns.size());
             for (std::size_t c = 0; c < columns.size(); ++c)
-                row.push_back(d->value(stmt, SQLUSMALLINT(c + 1), columns[c], sql));
-            rows.push_back(std::move(row));
+                row[c] = d->value(stmt, SQLUSMALLINT(c + 1), columns[c], sql);
+            result.appendRow(row);
         }
     }
-    std::vector<Field> fields;
-    fields.reserve(columns.size());
-    for (Column &c : columns)
-        fields.push_back(std::move(c.field));
-    return DataSet(std::move(fields), std::move(rows));
+    return result;
 }
 
 qint64 OdbcBackend::execute(const QString &sql, const Params &params)
 {
-    const Handle stmt = d->run(sql, params);
+    Impl::Lease lease = d->run(sql, params);
+    const Handle &stmt = lease->stmt;
     SQLLEN count = 0;
     if (!SQL_SUCCEEDED(SQLRowCount(stmt.get(), &count)))
         d->fail(stmt, "SQLRowCount", sql);
     return count < 0 ? 0 : qint64(count);
 }
+
+StatementCacheFigures OdbcBackend::statementCache() const { return d->statements.figures(); }
 
 QString OdbcBackend::driverDescription() const
 {

@@ -32,6 +32,7 @@ public:
     void close() override;
     DataSet select(const QString &sql, const Params &params) override;
     qint64 execute(const QString &sql, const Params &params) override;
+    StatementCacheFigures statementCache() const override;
 
     // The driver's name and version ("psqlodbcw.so 13.02.0000"), for diagnostics.
     QString driverDescription() const;

@@ -1,6 +1,7 @@
 #include "db/sqlite/sqlite_backend.h"
 
 #include "core/error.h"
+#include "db/statement_cache.h"
 #include "sql/functions.h"
 #include "sql/oracle_format.h"
 #include "sql/translator.h"
@@ -103,11 +104,11 @@ QString declaredTypeOf(const Variant &v)
     return {};
 }
 
-FieldType inferType(const std::vector<std::vector<Variant>> &rows, int column)
+FieldType inferType(const DataSet &rows, int column)
 {
     bool anyReal = false, anyInt = false;
-    for (const auto &r : rows) {
-        switch (r[std::size_t(column)].type()) {
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        switch (rows.valueAt(r, column).type()) {
         case VariantType::UString: return FieldType::WideString;
         case VariantType::Bytes: return FieldType::Blob;
         case VariantType::Double: anyReal = true; break;
@@ -161,10 +162,16 @@ struct SqliteBackend::Impl {
     // Keeps no SET ROLE (its password) and no failed statement.
     sql::TranslationCache cache{catalogue};
     QString cachedDateFormat; // the session's date format the cached translations were made with
+    // Compiled statements by their translated text; given back reset, so no
+    // statement holds a read transaction or a bound value between runs.
+    StatementCache<Statement> statements{[](Statement &s) {
+        s.reset();
+        s.clearBindings();
+    }};
 
     void loadCatalogue();
     std::shared_ptr<const sql::Translation> translate(const QString &text);
-    Statement prepareBound(const sql::Statement &st, const Params &params, const QString &original);
+    StatementCache<Statement>::Lease prepareBound(const sql::Statement &st, const Params &params, const QString &original);
 };
 
 void SqliteBackend::Impl::loadCatalogue()
@@ -191,6 +198,7 @@ void SqliteBackend::Impl::loadCatalogue()
         }
     }
     cache.clear();
+    statements.clear();
 }
 
 std::shared_ptr<const sql::Translation> SqliteBackend::Impl::translate(const QString &text)
@@ -210,22 +218,23 @@ std::shared_ptr<const sql::Translation> SqliteBackend::Impl::translate(const QSt
     }
 }
 
-Statement SqliteBackend::Impl::prepareBound(const sql::Statement &st, const Params &params, const QString &original)
+StatementCache<Statement>::Lease SqliteBackend::Impl::prepareBound(const sql::Statement &st, const Params &params,
+                                                                   const QString &original)
 {
-    Statement stmt = [&] {
+    auto stmt = statements.acquire(st.sql, [&] {
         try {
-            return db->prepare(st.sql);
+            return db->prepare(st.sql, true);
         } catch (const DbError &e) {
             // Report the statement as the caller wrote it.
             throw DbError(e.code(), e.message(), original);
         }
-    }();
+    });
     for (const QString &name : st.parameters) {
         const Param *p = params.find(name);
         if (!p || p->value.isEmpty())
             throw DbError(QStringLiteral("ORA-01008"), QStringLiteral("ORA-01008: not all variables bound (%1)").arg(name),
                           original);
-        stmt.bind(QLatin1Char(':') + name, p->value);
+        stmt->bind(QLatin1Char(':') + name, p->value);
     }
     return stmt;
 }
@@ -303,12 +312,15 @@ SqliteBackend::~SqliteBackend() = default;
 
 void SqliteBackend::close()
 {
+    d->statements.clear();
     d->cache.clear();
     d->session.database = nullptr;
     d->db.reset();
 }
 
 Session &SqliteBackend::session() { return d->session; }
+
+StatementCacheFigures SqliteBackend::statementCache() const { return d->statements.figures(); }
 
 Database &SqliteBackend::database()
 {
@@ -361,18 +373,12 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
         executeTranslated(sql, params);
         return DataSet({}, {});
     }
-    Statement stmt = d->prepareBound(tr.statements.at(0), params, sql);
+    auto lease = d->prepareBound(tr.statements.at(0), params, sql);
+    Statement &stmt = *lease;
     const int n = stmt.columnCount();
-    std::vector<std::vector<Variant>> rows;
-    while (stmt.step()) {
-        std::vector<Variant> row;
-        row.reserve(std::size_t(n));
-        for (int c = 0; c < n; ++c)
-            row.push_back(stmt.column(c));
-        rows.push_back(std::move(row));
-    }
     std::vector<Field> fields;
     fields.reserve(std::size_t(n));
+    bool typesKnown = true;
     for (int c = 0; c < n; ++c) {
         const QString name = c < tr.columnNames.size() ? tr.columnNames[c] : stmt.columnName(c);
         QString declared = stmt.columnDeclaredType(c);
@@ -383,15 +389,37 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
         }
         if (declared.isEmpty() && c < tr.columnTypes.size())
             declared = tr.columnTypes[c];
-        Field f = fieldForDeclaredType(name, declared);
-        if (f.type == FieldType::Unknown)
-            f.type = inferType(rows, c);
-        fields.push_back(f);
+        fields.push_back(fieldForDeclaredType(name, declared));
+        typesKnown = typesKnown && fields.back().type != FieldType::Unknown;
     }
-    for (auto &row : rows)
+    std::vector<Variant> row(static_cast<std::size_t>(n));
+    if (typesKnown) {
+        DataSet result(fields);
+        while (stmt.step()) {
+            for (int c = 0; c < n; ++c)
+                row[std::size_t(c)] = convert(stmt.column(c), fields[std::size_t(c)].type);
+            result.appendRow(row);
+        }
+        return result;
+    }
+    // A column known only by its values: its type comes from all of them.
+    DataSet raw(fields);
+    while (stmt.step()) {
         for (int c = 0; c < n; ++c)
-            row[std::size_t(c)] = convert(row[std::size_t(c)], fields[std::size_t(c)].type);
-    return DataSet(std::move(fields), std::move(rows));
+            row[std::size_t(c)] = stmt.column(c);
+        raw.appendRow(row);
+    }
+    for (int c = 0; c < n; ++c)
+        if (fields[std::size_t(c)].type == FieldType::Unknown)
+            fields[std::size_t(c)].type = inferType(raw, c);
+    DataSet result(fields);
+    result.reserveRows(raw.rowCount());
+    for (int r = 0; r < raw.rowCount(); ++r) {
+        for (int c = 0; c < n; ++c)
+            row[std::size_t(c)] = convert(raw.valueAt(r, c), fields[std::size_t(c)].type);
+        result.appendRow(row);
+    }
+    return result;
 }
 
 qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params)
@@ -405,20 +433,20 @@ qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params
         return 0;
     case sql::Translation::Kind::Block:
         for (const sql::Statement &st : tr.statements) {
-            Statement stmt = d->prepareBound(st, params, sql);
-            while (stmt.step()) {
+            auto stmt = d->prepareBound(st, params, sql);
+            while (stmt->step()) {
             }
         }
         return 0;
     case sql::Translation::Kind::Select: {
-        Statement stmt = d->prepareBound(tr.statements.at(0), params, sql);
-        while (stmt.step()) {
+        auto stmt = d->prepareBound(tr.statements.at(0), params, sql);
+        while (stmt->step()) {
         }
         return 0;
     }
     default: {
-        Statement stmt = d->prepareBound(tr.statements.at(0), params, sql);
-        while (stmt.step()) {
+        auto stmt = d->prepareBound(tr.statements.at(0), params, sql);
+        while (stmt->step()) {
         }
         return d->db->changes();
     }

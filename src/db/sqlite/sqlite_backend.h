@@ -20,6 +20,7 @@ public:
     void close() override;
     DataSet select(const QString &sql, const Params &params) override;
     qint64 execute(const QString &sql, const Params &params) override;
+    StatementCacheFigures statementCache() const override;
 
     Session &session();
     Database &database();

@@ -230,11 +230,12 @@ void Database::exec(const QString &sql)
     }
 }
 
-Statement Database::prepare(const QString &sql)
+Statement Database::prepare(const QString &sql, bool persistent)
 {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(d->db, text.constData(), int(text.size()), 0, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(d->db, text.constData(), int(text.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         raise(d->db, rc, sql);

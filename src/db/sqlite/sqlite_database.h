@@ -34,7 +34,8 @@ public:
 
     // Runs one or more statements without parameters.
     void exec(const QString &sql);
-    Statement prepare(const QString &sql);
+    // `persistent`: the statement is kept and re-run many times (a cache holds it).
+    Statement prepare(const QString &sql, bool persistent = false);
 
     // Registers (or replaces) a scalar function. An r20::Error thrown by fn
     // becomes the statement's error; a DbError's code is kept when its
