@@ -251,6 +251,11 @@ void print(ReportDocument &document, QPrinter &printer)
         // Printing to a file writes it as every other file is written: whole or not at all.
         if (!document.ensurePage(from - 1))
             return;
+        if (!document.retainsPages()) {
+            // Pages before the range were laid out only to reach it.
+            for (int j = 0; j < from - 1; ++j)
+                document.releasePage(j);
+        }
         writeFileSafely(printer.outputFileName(),
                         [&](QIODevice &device) { writePdfPages(document, device, from - 1, to == 0 ? -1 : to - 1); });
         return;

@@ -214,7 +214,7 @@ TEST(R20Faults, SqlWriteIsAllOrNothing)
         SCOPED_TRACE(c.name);
         const Result r = r20(sql(plant, true), c.script, c.during);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_EQ(countries(plant), QStringLiteral("1"));
         EXPECT_FALSE(QFile::exists(journal));
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("plant.db")});
