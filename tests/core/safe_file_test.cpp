@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "small_disk.h"
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,17 +180,11 @@ TEST(SafeFile, FailedWritesLeaveTheTargetAsItWas)
 // truncated file; here the error names the path and the old file stays.
 TEST(SafeFile, FullDisk)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
-    QDir(dir.path()).mkdir(QStringLiteral("small"));
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const SmallDisk disk(mountPoint, "64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
 
     const QString target = mountPoint + QStringLiteral("/r20.pdf");
     writeText(target, "GOOD REPORT");

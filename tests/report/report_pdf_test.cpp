@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "small_disk.h"
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -403,16 +405,10 @@ TEST_F(PdfCommandTest, OutputPaths)
 // no temporary file.
 TEST_F(PdfCommandTest, FullDisk)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
     const QString small = out.path() + QStringLiteral("/small");
-    QDir(out.path()).mkdir(QStringLiteral("small"));
-    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{small};
+    const SmallDisk disk(small, "16k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
     const QString target = small + QStringLiteral("/r20.pdf");
     {
         QFile f(target);

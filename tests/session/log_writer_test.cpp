@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "small_disk.h"
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -119,15 +121,9 @@ TEST_F(LogWriterTest, OtherWriteFailuresRaise)
 // its earlier lines, without half a line after them.
 TEST_F(LogWriterTest, FullDiskLeavesTheEarlierLines)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{folder};
+    const SmallDisk disk(folder, "16k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
     const QString file = folder + QStringLiteral("/Notificacoes_240305.txt");
     writeLog(folder, march5, QStringLiteral("primeira"), QString());
     const QByteArray before = readAll(file);
