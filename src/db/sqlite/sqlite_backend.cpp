@@ -169,7 +169,21 @@ struct SqliteBackend::Impl {
         s.clearBindings();
     }};
 
+    // The temporary tables that stand for inline views, and the state of the
+    // data they were filled from: this connection's own changes (less those
+    // made filling the tables), the file's data version (other writers) and
+    // the session's date format.
+    struct ViewState {
+        QString columns; // the table's column definitions
+        qint64 ownChanges = -1;
+        qint64 dataVersion = -1;
+        QString dateFormat; // the session's, which texts made from dates follow
+    };
+    QHash<QString, ViewState> views;
+    qint64 viewFillChanges = 0;
+
     void loadCatalogue();
+    void fillViews(const sql::Translation &tr, const QString &original);
     std::shared_ptr<const sql::Translation> translate(const QString &text);
     StatementCache<Statement>::Lease prepareBound(const sql::Statement &st, const Params &params, const QString &original);
 };
@@ -215,6 +229,58 @@ std::shared_ptr<const sql::Translation> SqliteBackend::Impl::translate(const QSt
         if (!e.sql().isEmpty())
             throw;
         throw DbError(e.code(), e.message(), text);
+    }
+}
+
+// A view's table is filled again whenever the data may have changed since:
+// any change through this connection (the scratch lists of a new run
+// included), a commit by another, a new date format of the session, or an
+// open transaction (whose rollback would take the table's rows back with it). Within one run of a report its rows are
+// read many times and built once.
+void SqliteBackend::Impl::fillViews(const sql::Translation &tr, const QString &original)
+{
+    if (tr.views.empty())
+        return;
+    qint64 version = 0;
+    {
+        Statement pragma = db->prepare(QStringLiteral("PRAGMA main.data_version"));
+        if (pragma.step())
+            version = pragma.column(0).toInt64();
+    }
+    const bool inTransaction = db->inTransaction();
+    for (const sql::Translation::CachedView &v : tr.views) {
+        auto it = views.find(v.table);
+        if (!inTransaction && it != views.end() && it->ownChanges == db->totalChanges() - viewFillChanges &&
+            it->dataVersion == version && it->dateFormat == session.dateFormat)
+            continue;
+        const qint64 before = db->totalChanges();
+        try {
+            if (it == views.end()) {
+                // Declared types as the view gives them, so that its columns
+                // read back as the tables' own (dates stay dates).
+                Statement shape = db->prepare(v.sql);
+                QStringList columns;
+                for (int c = 0; c < shape.columnCount(); ++c) {
+                    QString name = shape.columnName(c);
+                    name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+                    columns << QStringLiteral("\"%1\" %2").arg(name, shape.columnDeclaredType(c));
+                }
+                it = views.insert(v.table, ViewState{columns.join(QStringLiteral(", ")), -1, -1, {}});
+            }
+            it->ownChanges = -1; // empty or half filled until the INSERT is done
+            // A rollback takes back a table created inside its transaction.
+            db->exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(v.table, it->columns));
+            db->exec(QStringLiteral("DELETE FROM temp.%1").arg(v.table));
+            db->exec(QStringLiteral("INSERT INTO temp.%1 %2").arg(v.table, v.sql));
+        } catch (const DbError &e) {
+            viewFillChanges += db->totalChanges() - before;
+            throw DbError(e.code(), e.message(), original);
+        }
+        viewFillChanges += db->totalChanges() - before;
+        // Rows filled inside a transaction last only as long as it does.
+        it->ownChanges = inTransaction ? -1 : db->totalChanges() - viewFillChanges;
+        it->dataVersion = version;
+        it->dateFormat = session.dateFormat;
     }
 }
 
@@ -373,6 +439,7 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
         executeTranslated(sql, params);
         return DataSet({}, {});
     }
+    d->fillViews(tr, sql);
     auto lease = d->prepareBound(tr.statements.at(0), params, sql);
     Statement &stmt = *lease;
     const int n = stmt.columnCount();
@@ -439,6 +506,7 @@ qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params
         }
         return 0;
     case sql::Translation::Kind::Select: {
+        d->fillViews(tr, sql);
         auto stmt = d->prepareBound(tr.statements.at(0), params, sql);
         while (stmt->step()) {
         }
