@@ -218,6 +218,9 @@ private:
     std::optional<QString> m_inProbe;
     // Inline views of a SELECT that a temporary table may stand for.
     bool m_cacheViews = false;
+    // Set just before an operand block of UNION, INTERSECT or MINUS: its
+    // groups come out in whatever order, the set operation sorts them again.
+    bool m_groupOrderFree = false;
     std::vector<Translation::CachedView> m_views;
 
     [[noreturn]] void unsupported(const QString &what, int pos) const
@@ -394,8 +397,15 @@ QueryOut Translator::query(const Query &q, Scope *parent)
     if (q.block)
         return block(*q.block, q.orderBy.empty() ? nullptr : &q.orderBy, parent);
 
-    QueryOut left = query(*q.left, parent);
-    QueryOut right = query(*q.right, parent);
+    const bool deduplicated = q.setOp != QLatin1String("UNION ALL");
+    auto operandQuery = [&](const Query &operand) {
+        const bool saved = std::exchange(m_groupOrderFree, deduplicated && operand.block && operand.orderBy.empty());
+        QueryOut o = query(operand, parent);
+        m_groupOrderFree = saved;
+        return o;
+    };
+    QueryOut left = operandQuery(*q.left);
+    QueryOut right = operandQuery(*q.right);
     if (left.columns.size() != right.columns.size())
         oraError("ORA-01789", QStringLiteral("query block has incorrect number of result columns"));
     // SQLite chains set operations to the left and allows ORDER BY only at the end.
@@ -489,6 +499,7 @@ void collectAnds(const Expr &e, std::vector<const Expr *> &out)
 QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *orderBy, Scope *parent)
 {
     const std::optional<QString> probe = std::exchange(m_inProbe, std::nullopt);
+    const bool groupOrderFree = std::exchange(m_groupOrderFree, false); // this block's, not its subqueries'
     Scope scope;
     scope.parent = parent;
     addSources(b, scope);
@@ -654,9 +665,18 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
         sql += QStringLiteral(" WHERE ") + w.join(QStringLiteral(" AND "));
     // A probe only asks whether a row exists; grouping by plain columns cannot change that.
     if (!b.groupBy.empty() && !probe) {
-        QStringList g;
+        std::vector<Out> keys;
         for (const ExprPtr &e : b.groupBy)
-            g << expr(*e, scope).sql;
+            keys.push_back(expr(*e, scope));
+        // SQLite sorts the rows by the keys to group them, comparing key
+        // after key. Where the groups' order does not show, numbers go first:
+        // they compare at once, and texts (names, cities) that most rows
+        // share are then compared only between rows of equal numbers.
+        if (groupOrderFree)
+            std::stable_partition(keys.begin(), keys.end(), [](const Out &o) { return o.type.vt == VT::Number; });
+        QStringList g;
+        for (const Out &k : keys)
+            g << k.sql;
         sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
     }
     if (b.having)
