@@ -175,6 +175,7 @@ struct SqliteBackend::Impl {
     // the session's date format.
     struct ViewState {
         QString columns; // the table's column definitions
+        QStringList columnNames; // quotes doubled
         qint64 ownChanges = -1;
         qint64 dataVersion = -1;
         QString dateFormat; // the session's, which texts made from dates follow
@@ -259,19 +260,27 @@ void SqliteBackend::Impl::fillViews(const sql::Translation &tr, const QString &o
                 // Declared types as the view gives them, so that its columns
                 // read back as the tables' own (dates stay dates).
                 Statement shape = db->prepare(v.sql);
-                QStringList columns;
+                QStringList columns, names;
                 for (int c = 0; c < shape.columnCount(); ++c) {
                     QString name = shape.columnName(c);
                     name.replace(QLatin1Char('"'), QLatin1String("\"\""));
                     columns << QStringLiteral("\"%1\" %2").arg(name, shape.columnDeclaredType(c));
+                    names << name;
                 }
-                it = views.insert(v.table, ViewState{columns.join(QStringLiteral(", ")), -1, -1, {}});
+                it = views.insert(v.table, ViewState{columns.join(QStringLiteral(", ")), names, -1, -1, {}});
             }
             it->ownChanges = -1; // empty or half filled until the INSERT is done
             // A rollback takes back a table created inside its transaction.
             db->exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(v.table, it->columns));
             db->exec(QStringLiteral("DELETE FROM temp.%1").arg(v.table));
             db->exec(QStringLiteral("INSERT INTO temp.%1 %2").arg(v.table, v.sql));
+            // An index on each column, whichever the statements join on, and
+            // the row counts for the planner: a table it knows nothing of is
+            // taken for a large one, and the statements around it then scan
+            // the plant's tables, or the view's, instead of searching them.
+            for (int c = 0; c < it->columnNames.size(); ++c)
+                db->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.%1_%2 ON %1 (\"%3\")").arg(v.table).arg(c).arg(it->columnNames[c]));
+            db->exec(QStringLiteral("ANALYZE temp.%1").arg(v.table));
         } catch (const DbError &e) {
             viewFillChanges += db->totalChanges() - before;
             throw DbError(e.code(), e.message(), original);
