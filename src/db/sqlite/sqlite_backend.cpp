@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace r20::db::sqlite {
 
@@ -182,6 +183,7 @@ struct SqliteBackend::Impl {
     };
     QHash<QString, ViewState> views;
     qint64 viewFillChanges = 0;
+    std::optional<Statement> dataVersion; // PRAGMA main.data_version, kept reset between uses
 
     void loadCatalogue();
     void fillViews(const sql::Translation &tr, const QString &original);
@@ -243,11 +245,11 @@ void SqliteBackend::Impl::fillViews(const sql::Translation &tr, const QString &o
     if (tr.views.empty())
         return;
     qint64 version = 0;
-    {
-        Statement pragma = db->prepare(QStringLiteral("PRAGMA main.data_version"));
-        if (pragma.step())
-            version = pragma.column(0).toInt64();
-    }
+    if (!dataVersion)
+        dataVersion.emplace(db->prepare(QStringLiteral("PRAGMA main.data_version"), true));
+    if (dataVersion->step())
+        version = dataVersion->column(0).toInt64();
+    dataVersion->reset();
     const bool inTransaction = db->inTransaction();
     for (const sql::Translation::CachedView &v : tr.views) {
         auto it = views.find(v.table);
@@ -389,6 +391,9 @@ void SqliteBackend::close()
 {
     d->statements.clear();
     d->cache.clear();
+    d->dataVersion.reset();
+    d->views.clear(); // temporary tables end with the connection
+    d->viewFillChanges = 0;
     d->session.database = nullptr;
     d->db.reset();
 }
