@@ -119,8 +119,16 @@ PlanFigures explain(const QString &plantPath, const QString &oracleSql)
     const sql::Translation tr = sql::translate(oracleSql, catalogue);
     if (g_fullPlans)
         std::fprintf(stderr, "%s\n\n", tr.statements.at(0).sql.toUtf8().constData());
-    auto plan = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + tr.statements.at(0).sql);
     PlanFigures figures;
+    // Inline views read from their tables: each view's own plan (it runs once
+    // per change of the data), then its table, empty, for the statement's plan.
+    for (const sql::Translation::CachedView &v : tr.views) {
+        auto viewPlan = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + v.sql);
+        while (viewPlan.step())
+            figures.lines << QStringLiteral("FILL %1: %2").arg(v.table, viewPlan.column(3).toString());
+        db.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM (%2) LIMIT 0").arg(v.table, v.sql));
+    }
+    auto plan = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + tr.statements.at(0).sql);
     while (plan.step()) {
         const QString detail = plan.column(3).toString();
         figures.lines << detail;

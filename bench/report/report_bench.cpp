@@ -3,7 +3,7 @@
 // a temporary folder. Runs the R20 report over every production day of the
 // plant, as `r20 pdf` does, and prints key=value lines: the time to the first
 // page and to the whole PDF, the shares of queries, layout and writing, and
-// the peak memory.
+// the peak memory of the report's runs (the plant generation's apart).
 #include "core/error.h"
 #include "db/backend.h"
 #include "db/query.h"
@@ -15,10 +15,12 @@
 #include "session/U_Global_Library.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,11 +34,28 @@ void out(const char *key, const QString &value) { std::printf("%s=%s\n", key, va
 void out(const char *key, double value) { out(key, QString::number(value, 'f', 3)); }
 void out(const char *key, long long value) { out(key, QString::number(value)); }
 
+// The process's peak resident memory since it started, or since the last
+// resetPeakRss(): the kernel's high-water mark (VmHWM).
 double peakRssMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Starts the peak over from the memory held now, so that the report's peak
+// is not the generated plant's (built whole in memory before it is written).
+bool resetPeakRss()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 int run(int argc, char **argv)
@@ -72,7 +91,10 @@ int run(int argc, char **argv)
         t.start();
         plantdb::createDemoPlantFile(plant, access, options);
         out("plant_generation_s", double(t.elapsed()) / 1000);
+        out("plant_generation_peak_rss_mb", peakRssMb());
         out("scale", (long long)scale);
+        // The peak printed at the end is the report's alone when this works.
+        out("peak_rss_from_report_start", (long long)(resetPeakRss() ? 1 : 0));
     }
 
     plantdb::install();

@@ -2,11 +2,13 @@
 
 #include "core/error.h"
 #include "sql/ast.h"
+#include "sql/functions.h"
 #include "sql/lexer.h"
 #include "sql/oracle_format.h"
 #include "sql/parser.h"
 #include "sql/translator_p.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -214,6 +216,12 @@ private:
     // Set just before a subquery block is emitted as an EXISTS probe: the
     // outer value its select item must equal (see ExprKind::InQuery).
     std::optional<QString> m_inProbe;
+    // Inline views of a SELECT that a temporary table may stand for.
+    bool m_cacheViews = false;
+    // Set just before an operand block of UNION, INTERSECT or MINUS: its
+    // groups come out in whatever order, the set operation sorts them again.
+    bool m_groupOrderFree = false;
+    std::vector<Translation::CachedView> m_views;
 
     [[noreturn]] void unsupported(const QString &what, int pos) const
     {
@@ -258,6 +266,42 @@ private:
     void coerce(Out &a, Out &b, int pos) const;
     void checkFormat(const Out &fmt, VT valueType, int pos, bool date) const;
 };
+
+// An inline view that SQLite would materialise on every run of the statement
+// (DISTINCT or GROUP BY) and whose rows depend on the tables alone: no binds,
+// and no function but SQL's own and the module's deterministic ones (USER,
+// SYSDATE and the plant's routines keep it inline). Inline views see nothing
+// of the enclosing query, so such a view has the same rows on every run until
+// the data changes; a temporary table filled once stands for it.
+bool cachedView(const Query &q, const QString &sqliteText)
+{
+    if (!q.block || (!q.block->distinct && q.block->groupBy.empty()))
+        return false;
+    static const QSet<QString> allowed = [] {
+        QSet<QString> names = {QStringLiteral("SELECT"),   QStringLiteral("FROM"),     QStringLiteral("WHERE"),
+                               QStringLiteral("AND"),      QStringLiteral("OR"),       QStringLiteral("NOT"),
+                               QStringLiteral("IN"),       QStringLiteral("EXISTS"),   QStringLiteral("ON"),
+                               QStringLiteral("JOIN"),     QStringLiteral("AS"),       QStringLiteral("WHEN"),
+                               QStringLiteral("THEN"),     QStringLiteral("ELSE"),     QStringLiteral("BY"),
+                               QStringLiteral("IS"),       QStringLiteral("DISTINCT"), QStringLiteral("BETWEEN"),
+                               QStringLiteral("COALESCE"), QStringLiteral("COUNT"),    QStringLiteral("SUM"),
+                               QStringLiteral("MIN"),      QStringLiteral("MAX"),      QStringLiteral("AVG"),
+                               QStringLiteral("CAST")};
+        for (const ScalarFunction &f : scalarFunctions())
+            if (f.deterministic)
+                names.insert(QString::fromLatin1(f.name).toUpper());
+        return names;
+    }();
+    const std::vector<Token> tokens = tokenize(sqliteText);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == Token::Kind::Bind)
+            return false;
+        if (tokens[i].kind == Token::Kind::Identifier && i + 1 < tokens.size() && tokens[i + 1].isSymbol(u"(") &&
+            !allowed.contains(tokens[i].text))
+            return false;
+    }
+    return true;
+}
 
 QString Translator::emitAliasFor(const QString &oracleName)
 {
@@ -318,6 +362,13 @@ void Translator::addSources(const SelectBlock &b, Scope &scope)
             }
             s.position = item.position;
             s.fromSql = QStringLiteral("(") + sub.sql + QStringLiteral(")");
+            if (m_cacheViews && s.duplicates.isEmpty() && cachedView(*item.subquery, sub.sql)) {
+                const QString table = QStringLiteral("r20_view_") +
+                    QString::fromLatin1(QCryptographicHash::hash(sub.sql.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+                if (std::none_of(m_views.begin(), m_views.end(), [&](const auto &v) { return v.table == table; }))
+                    m_views.push_back({table, sub.sql});
+                s.fromSql = QStringLiteral("temp.") + table;
+            }
         } else {
             s = tableSource(item.table, item.position);
         }
@@ -346,8 +397,15 @@ QueryOut Translator::query(const Query &q, Scope *parent)
     if (q.block)
         return block(*q.block, q.orderBy.empty() ? nullptr : &q.orderBy, parent);
 
-    QueryOut left = query(*q.left, parent);
-    QueryOut right = query(*q.right, parent);
+    const bool deduplicated = q.setOp != QLatin1String("UNION ALL");
+    auto operandQuery = [&](const Query &operand) {
+        const bool saved = std::exchange(m_groupOrderFree, deduplicated && operand.block && operand.orderBy.empty());
+        QueryOut o = query(operand, parent);
+        m_groupOrderFree = saved;
+        return o;
+    };
+    QueryOut left = operandQuery(*q.left);
+    QueryOut right = operandQuery(*q.right);
     if (left.columns.size() != right.columns.size())
         oraError("ORA-01789", QStringLiteral("query block has incorrect number of result columns"));
     // SQLite chains set operations to the left and allows ORDER BY only at the end.
@@ -441,6 +499,7 @@ void collectAnds(const Expr &e, std::vector<const Expr *> &out)
 QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *orderBy, Scope *parent)
 {
     const std::optional<QString> probe = std::exchange(m_inProbe, std::nullopt);
+    const bool groupOrderFree = std::exchange(m_groupOrderFree, false); // this block's, not its subqueries'
     Scope scope;
     scope.parent = parent;
     addSources(b, scope);
@@ -606,9 +665,18 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
         sql += QStringLiteral(" WHERE ") + w.join(QStringLiteral(" AND "));
     // A probe only asks whether a row exists; grouping by plain columns cannot change that.
     if (!b.groupBy.empty() && !probe) {
-        QStringList g;
+        std::vector<Out> keys;
         for (const ExprPtr &e : b.groupBy)
-            g << expr(*e, scope).sql;
+            keys.push_back(expr(*e, scope));
+        // SQLite sorts the rows by the keys to group them, comparing key
+        // after key. Where the groups' order does not show, numbers go first:
+        // they compare at once, and texts (names, cities) that most rows
+        // share are then compared only between rows of equal numbers.
+        if (groupOrderFree)
+            std::stable_partition(keys.begin(), keys.end(), [](const Out &o) { return o.type.vt == VT::Number; });
+        QStringList g;
+        for (const Out &k : keys)
+            g << k.sql;
         sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
     }
     if (b.having)
@@ -1318,7 +1386,9 @@ Translation Translator::run(const ast::Statement &st)
     }
     case ast::Statement::Kind::Select: {
         tr.kind = Translation::Kind::Select;
+        m_cacheViews = true;
         QueryOut q = query(*st.query, nullptr);
+        tr.views = std::move(m_views);
         for (const Column &c : q.columns) {
             tr.columnNames << c.name;
             tr.columnTypes << (c.type.declared.isEmpty() ? genericDeclared(c.type.vt) : c.type.declared);

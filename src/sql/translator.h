@@ -50,6 +50,14 @@ struct Translation {
                                        // expression its kind ("NUMBER", "VARCHAR2", "DATE"); else empty
     QStringList columnBinds;           // Select: the bind name when the column is only a bind (":DATA_PRODUCAO
                                        // DATA_PRODUCAO"): it takes the bound value's type; else empty
+    // Select: inline views read from a temporary table of this session
+    // rather than rebuilt by every run (see cachedView in the translator);
+    // the caller fills each table, in this order, before running the text.
+    struct CachedView {
+        QString table; // temp-schema table name, as the text names it
+        QString sql;   // the view's own SELECT (no binds)
+    };
+    std::vector<CachedView> views;
     QString role;                      // SetRole only
     QString password;                  // SetRole only; never echoed in messages
 };

@@ -195,6 +195,9 @@ protected:
     // Sorted rows of a translated statement run straight on the database.
     QStringList rawRows(const Translation &t, const db::Params &params)
     {
+        // The inline views the text reads from their tables, filled as they stand.
+        for (const Translation::CachedView &v : t.views)
+            m_backend->database().exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1; CREATE TEMP TABLE %1 AS %2").arg(v.table, v.sql));
         sq::Statement stmt = m_backend->database().prepare(t.statements.at(0).sql);
         for (const QString &n : t.statements.at(0).parameters)
             stmt.bind(QLatin1Char(':') + n, params.find(n)->value);
@@ -351,6 +354,62 @@ TEST_F(Plant, AnInFilterIsProbedAndAnInValueStaysAList)
         EXPECT_EQ(t.statements.at(0).sql.contains(QLatin1String("EXISTS")), c.probed) << t.statements.at(0).sql.toStdString();
         EXPECT_NO_THROW(select(QString::fromUtf8(c.oracle)));
     }
+}
+
+// A DISTINCT or grouped inline view that depends on the tables alone is read
+// from a temporary table filled once; every change since (through this
+// session, by another writer, inside a transaction) fills it again, and a view
+// that depends on a bind, the session or the clock stays inline.
+TEST_F(Plant, InlineViewsReadFromATableFilledUntilTheDataChanges)
+{
+    struct Case {
+        const char *oracle;
+        bool cached;
+    } cases[] = {
+        {"SELECT COUNT(1) FROM (SELECT DISTINCT SIGLA, PRIORIDADE FROM VANDO_PEC.DESTINO_ABATE) D", true},
+        {"SELECT D.N FROM (SELECT TIPO_DESTINO, COUNT(1) N FROM VANDO_PEC.DESTINO_ABATE GROUP BY TIPO_DESTINO) D", true},
+        {"SELECT COUNT(1) FROM (SELECT DISTINCT SIGLA FROM VANDO_PEC.DESTINO_ABATE WHERE ATIVO = :CHAVE) D", false},
+        {"SELECT COUNT(1) FROM (SELECT DISTINCT SIGLA, USER U FROM VANDO_PEC.DESTINO_ABATE) D", false},
+        {"SELECT COUNT(1) FROM (SELECT DISTINCT SIGLA, SYSDATE S FROM VANDO_PEC.DESTINO_ABATE) D", false},
+        {"SELECT COUNT(1) FROM (SELECT SIGLA FROM VANDO_PEC.DESTINO_ABATE) D", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.oracle);
+        const Translation t = translate(QString::fromUtf8(c.oracle), m_catalogue);
+        EXPECT_EQ(t.views.size(), c.cached ? 1u : 0u) << t.statements.at(0).sql.toStdString();
+    }
+
+    // Dates and texts of the view read back as the table's own.
+    const QString joined = QStringLiteral(
+        "SELECT L.ID_LOTE_ENTRADA, V.SIGLA, V.DATA_ABATE FROM VANDO_PCP.LOTE_ENTRADA L, "
+        "(SELECT DISTINCT D.SIGLA, LE.ID_LOTE_ENTRADA, LE.DATA_ABATE FROM VANDO_PEC.DESTINO_ABATE D, VANDO_PCP.LOTE_ENTRADA LE "
+        "  WHERE D.ID_DESTINO_ABATE = 40) V WHERE V.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA AND L.ID_LOTE_ENTRADA = 1");
+    ASSERT_EQ(translate(joined, m_catalogue).views.size(), 1u);
+    const db::DataSet first = select(joined);
+    ASSERT_EQ(first.rowCount(), 1);
+    EXPECT_EQ(first.fields().at(2).type, db::FieldType::DateTime);
+    EXPECT_EQ(first.valueAt(0, 2).toDateTime().date(), QDate(2024, 3, 10));
+    EXPECT_EQ(first.valueAt(0, 1).toString(), QStringLiteral("UE"));
+
+    const QString count = QString::fromUtf8(cases[0].oracle);
+    auto counted = [&] { return select(count).valueAt(0, 0).toInt64(); };
+    EXPECT_EQ(counted(), 3);
+    EXPECT_EQ(counted(), 3);
+    // A change through this session.
+    m_backend->execute(QStringLiteral("INSERT INTO VANDO_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, PRIORIDADE) VALUES (43, 'JP', 4)"), {});
+    EXPECT_EQ(counted(), 4);
+    // A commit by another connection to the same file.
+    {
+        sq::Database other(m_dir.filePath(QStringLiteral("plant.db")), sq::Database::Mode::ReadWrite);
+        other.exec(QStringLiteral("INSERT INTO \"VANDO_PEC.DESTINO_ABATE\" (ID_DESTINO_ABATE, SIGLA, PRIORIDADE) VALUES (44, 'KR', 5)"));
+    }
+    EXPECT_EQ(counted(), 5);
+    // Inside a transaction, and after its rollback.
+    m_backend->database().exec(QStringLiteral("BEGIN"));
+    m_backend->execute(QStringLiteral("DELETE FROM VANDO_PEC.DESTINO_ABATE WHERE ID_DESTINO_ABATE >= 43"), {});
+    EXPECT_EQ(counted(), 3);
+    m_backend->database().exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(counted(), 5);
 }
 
 TEST_F(Plant, ErrorsAsOracleRaisesThem)

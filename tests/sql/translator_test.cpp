@@ -250,7 +250,21 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"alias_names_two_tables", "SELECT PR.DESCRICAO, PR.UTILIZA_DESCLASSIFICACAO_BANDA FROM VANDO_PCP.PROCEDENCIA PR, VANDO_PEC.PARAMETROS PR",
                  {"PR.DESCRICAO AS \"DESCRICAO\"", "\"PR 1\".UTILIZA_DESCLASSIFICACAO_BANDA", "AS PR, \"VANDO_PEC.PARAMETROS\" AS \"PR 1\""}},
         RuleCase{"correlated_reference", "SELECT 1 X FROM VANDO_PCP.TABELA_PCP TP WHERE NOT EXISTS (SELECT 1 from vando.clausula_in where chave = 4 and numero = tp.id_tabela_pcp)",
-                 {"(CLAUSULA_IN.NUMERO = TP.ID_TABELA_PCP)"}}),
+                 {"(CLAUSULA_IN.NUMERO = TP.ID_TABELA_PCP)"}},
+        // Grouping keys: numbers first where UNION sorts the groups again anyway,
+        // as written where their order shows (UNION ALL, a lone block, an inline view).
+        RuleCase{"union_groups_numbers_first",
+                 "SELECT P.DESCRICAO, P.ID_PAIS, COUNT(1) N FROM VANDO_FIS.PAIS P GROUP BY P.DESCRICAO, P.ID_PAIS "
+                 "UNION SELECT P.DESCRICAO, P.ID_PAIS, 0 N FROM VANDO_FIS.PAIS P GROUP BY P.DESCRICAO, P.ID_PAIS",
+                 {"GROUP BY P.ID_PAIS, P.DESCRICAO UNION", "GROUP BY \"P 1\".ID_PAIS, \"P 1\".DESCRICAO"}},
+        RuleCase{"union_all_groups_as_written",
+                 "SELECT P.DESCRICAO, P.ID_PAIS, COUNT(1) N FROM VANDO_FIS.PAIS P GROUP BY P.DESCRICAO, P.ID_PAIS "
+                 "UNION ALL SELECT P.DESCRICAO, P.ID_PAIS, 0 N FROM VANDO_FIS.PAIS P GROUP BY P.DESCRICAO, P.ID_PAIS",
+                 {"GROUP BY P.DESCRICAO, P.ID_PAIS UNION ALL", "GROUP BY \"P 1\".DESCRICAO, \"P 1\".ID_PAIS"}},
+        RuleCase{"union_inner_view_groups_as_written",
+                 "SELECT V.D FROM (SELECT P.DESCRICAO D, P.ID_PAIS I FROM VANDO_FIS.PAIS P WHERE P.ID_PAIS > :N GROUP BY P.DESCRICAO, P.ID_PAIS) V "
+                 "UNION SELECT P.DESCRICAO FROM VANDO_FIS.PAIS P",
+                 {"GROUP BY P.DESCRICAO, P.ID_PAIS"}}),
     [](const testing::TestParamInfo<RuleCase> &info) { return std::string(info.param.name); });
 
 struct RejectCase {

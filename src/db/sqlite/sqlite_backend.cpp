@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace r20::db::sqlite {
 
@@ -169,7 +170,23 @@ struct SqliteBackend::Impl {
         s.clearBindings();
     }};
 
+    // The temporary tables that stand for inline views, and the state of the
+    // data they were filled from: this connection's own changes (less those
+    // made filling the tables), the file's data version (other writers) and
+    // the session's date format.
+    struct ViewState {
+        QString columns; // the table's column definitions
+        QStringList columnNames; // quotes doubled
+        qint64 ownChanges = -1;
+        qint64 dataVersion = -1;
+        QString dateFormat; // the session's, which texts made from dates follow
+    };
+    QHash<QString, ViewState> views;
+    qint64 viewFillChanges = 0;
+    std::optional<Statement> dataVersion; // PRAGMA main.data_version, kept reset between uses
+
     void loadCatalogue();
+    void fillViews(const sql::Translation &tr, const QString &original);
     std::shared_ptr<const sql::Translation> translate(const QString &text);
     StatementCache<Statement>::Lease prepareBound(const sql::Statement &st, const Params &params, const QString &original);
 };
@@ -215,6 +232,66 @@ std::shared_ptr<const sql::Translation> SqliteBackend::Impl::translate(const QSt
         if (!e.sql().isEmpty())
             throw;
         throw DbError(e.code(), e.message(), text);
+    }
+}
+
+// A view's table is filled again whenever the data may have changed since:
+// any change through this connection (the scratch lists of a new run
+// included), a commit by another, a new date format of the session, or an
+// open transaction (whose rollback would take the table's rows back with it). Within one run of a report its rows are
+// read many times and built once.
+void SqliteBackend::Impl::fillViews(const sql::Translation &tr, const QString &original)
+{
+    if (tr.views.empty())
+        return;
+    qint64 version = 0;
+    if (!dataVersion)
+        dataVersion.emplace(db->prepare(QStringLiteral("PRAGMA main.data_version"), true));
+    if (dataVersion->step())
+        version = dataVersion->column(0).toInt64();
+    dataVersion->reset();
+    const bool inTransaction = db->inTransaction();
+    for (const sql::Translation::CachedView &v : tr.views) {
+        auto it = views.find(v.table);
+        if (!inTransaction && it != views.end() && it->ownChanges == db->totalChanges() - viewFillChanges &&
+            it->dataVersion == version && it->dateFormat == session.dateFormat)
+            continue;
+        const qint64 before = db->totalChanges();
+        try {
+            if (it == views.end()) {
+                // Declared types as the view gives them, so that its columns
+                // read back as the tables' own (dates stay dates).
+                Statement shape = db->prepare(v.sql);
+                QStringList columns, names;
+                for (int c = 0; c < shape.columnCount(); ++c) {
+                    QString name = shape.columnName(c);
+                    name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+                    columns << QStringLiteral("\"%1\" %2").arg(name, shape.columnDeclaredType(c));
+                    names << name;
+                }
+                it = views.insert(v.table, ViewState{columns.join(QStringLiteral(", ")), names, -1, -1, {}});
+            }
+            it->ownChanges = -1; // empty or half filled until the INSERT is done
+            // A rollback takes back a table created inside its transaction.
+            db->exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(v.table, it->columns));
+            db->exec(QStringLiteral("DELETE FROM temp.%1").arg(v.table));
+            db->exec(QStringLiteral("INSERT INTO temp.%1 %2").arg(v.table, v.sql));
+            // An index on each column, whichever the statements join on, and
+            // the row counts for the planner: a table it knows nothing of is
+            // taken for a large one, and the statements around it then scan
+            // the plant's tables, or the view's, instead of searching them.
+            for (int c = 0; c < it->columnNames.size(); ++c)
+                db->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.%1_%2 ON %1 (\"%3\")").arg(v.table).arg(c).arg(it->columnNames[c]));
+            db->exec(QStringLiteral("ANALYZE temp.%1").arg(v.table));
+        } catch (const DbError &e) {
+            viewFillChanges += db->totalChanges() - before;
+            throw DbError(e.code(), e.message(), original);
+        }
+        viewFillChanges += db->totalChanges() - before;
+        // Rows filled inside a transaction last only as long as it does.
+        it->ownChanges = inTransaction ? -1 : db->totalChanges() - viewFillChanges;
+        it->dataVersion = version;
+        it->dateFormat = session.dateFormat;
     }
 }
 
@@ -314,6 +391,9 @@ void SqliteBackend::close()
 {
     d->statements.clear();
     d->cache.clear();
+    d->dataVersion.reset();
+    d->views.clear(); // temporary tables end with the connection
+    d->viewFillChanges = 0;
     d->session.database = nullptr;
     d->db.reset();
 }
@@ -373,6 +453,7 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
         executeTranslated(sql, params);
         return DataSet({}, {});
     }
+    d->fillViews(tr, sql);
     auto lease = d->prepareBound(tr.statements.at(0), params, sql);
     Statement &stmt = *lease;
     const int n = stmt.columnCount();
@@ -439,6 +520,7 @@ qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params
         }
         return 0;
     case sql::Translation::Kind::Select: {
+        d->fillViews(tr, sql);
         auto stmt = d->prepareBound(tr.statements.at(0), params, sql);
         while (stmt->step()) {
         }

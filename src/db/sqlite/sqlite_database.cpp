@@ -271,6 +271,8 @@ QByteArray Database::image() const
 
 qint64 Database::changes() const { return sqlite3_changes64(d->db); }
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(d->db); }
+qint64 Database::totalChanges() const { return sqlite3_total_changes64(d->db); }
+
 bool Database::isReadOnly() const { return sqlite3_db_readonly(d->db, "main") == 1; }
 QString Database::path() const { return d->path; }
 bool Database::inTransaction() const { return sqlite3_get_autocommit(d->db) == 0; }

@@ -47,6 +47,7 @@ public:
     QByteArray image() const;
 
     qint64 changes() const;
+    qint64 totalChanges() const; // rows this connection changed since it opened
     qint64 lastInsertRowId() const;
     bool isReadOnly() const;
     bool inTransaction() const; // a BEGIN not yet committed or rolled back
