@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   libsodium-dev
+  libxlsxwriter-dev python3-openpyxl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils fonts-liberation fontconfig

@@ -182,9 +182,12 @@ void checkFonts(const Report &report)
 namespace {
 
 // Pages first..last (0-based; last -1: to the end) as PDF on `device`.
-void writePdfPages(ReportDocument &document, QIODevice &device, int first, int last)
+void writePdfPages(ReportDocument &document, QIODevice &device, int first, int last,
+                   PdfFlavour flavour = PdfFlavour::Standard)
 {
     QPdfWriter writer(&device);
+    if (flavour == PdfFlavour::ArchivalA1b)
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setCreator(QStringLiteral("R20"));
     writer.setTitle(document.report()->documentName);
     writer.setResolution(1200);
@@ -223,11 +226,16 @@ void writePdf(ReportDocument &document, QIODevice &device)
 
 void writePdf(ReportDocument &document, const QString &fileName)
 {
+    writePdf(document, fileName, PdfFlavour::Standard);
+}
+
+void writePdf(ReportDocument &document, const QString &fileName, PdfFlavour flavour)
+{
     if (!document.isStarted())
         document.start();
     if (!document.ensurePage(0))
         return;
-    writeFileSafely(fileName, [&](QIODevice &device) { writePdfPages(document, device, 0, -1); });
+    writeFileSafely(fileName, [&](QIODevice &device) { writePdfPages(document, device, 0, -1, flavour); });
 }
 
 void print(ReportDocument &document, QPrinter &printer)

@@ -35,6 +35,11 @@ void writePdf(ReportDocument &document, const QString &fileName);
 // The same PDF written on a device.
 void writePdf(ReportDocument &document, QIODevice &device);
 
+// PDF/A-1b is for archives: every font embedded, and the conformance stated
+// in the document's XMP metadata.
+enum class PdfFlavour { Standard, ArchivalA1b };
+void writePdf(ReportDocument &document, const QString &fileName, PdfFlavour flavour);
+
 // Prints the pages in the printer's page range (all when none is set), laying
 // them out as needed; printing to a PDF file goes through the safe-write path.
 // Throws r20::Error when the printer cannot be opened or the file written.

@@ -4,7 +4,10 @@
 #include "core/safe_file.h"
 #include "engine/document.h"
 #include "engine/render.h"
+#include "report/csv_writer.h"
 #include "report/r20_report.h"
+#include "report/table_export.h"
+#include "report/xlsx_writer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -42,16 +45,35 @@ RunFigures run(R20Report &report, const FilterChoices &choices, const PageProgre
 } // namespace
 
 RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
-                          const PageProgress &progress)
+                          const PageProgress &progress, bool archival)
 {
     // The target is checked before the run, and replaced only when every page was written.
     checkTarget(fileName);
-    return run(report, choices, progress, [&](engine::ReportDocument &document) { engine::writePdf(document, fileName); });
+    return run(report, choices, progress, [&](engine::ReportDocument &document) { 
+        engine::writePdf(document, fileName, archival ? engine::PdfFlavour::ArchivalA1b : engine::PdfFlavour::Standard);
+    });
 }
 
 RunFigures printReport(R20Report &report, const FilterChoices &choices, QPrinter &printer, const PageProgress &progress)
 {
     return run(report, choices, progress, [&](engine::ReportDocument &document) { engine::print(document, printer); });
+}
+
+RunFigures writeReportTable(R20Report &report, const FilterChoices &choices, const QString &fileName, TableFormat format)
+{
+    checkTarget(fileName);
+    RunFigures figures;
+    QElapsedTimer clock;
+    clock.start();
+    report.prepare(choices);
+    const ReportTable table = buildReportTable(report);
+    if (format == TableFormat::Xlsx)
+        writeXlsx(table, fileName);
+    else
+        writeCsv(table, fileName);
+    figures.totalSeconds = double(clock.nsecsElapsed()) / 1e9;
+    figures.querySeconds = report.queryTimeSeconds();
+    return figures;
 }
 
 } // namespace r20::report

@@ -30,11 +30,19 @@ using PageProgress = std::function<void(int pagesSoFar)>;
 // bad order line, a database error, a full disk) throws r20::Error and leaves
 // the target as it was. A target that may not be replaced (the database being
 // read, a folder, a device) throws r20::RefusedTarget before the run.
+// `archival` writes PDF/A-1b (fonts embedded, the conformance in its metadata).
 RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
-                          const PageProgress &progress = {});
+                          const PageProgress &progress = {}, bool archival = false);
 
 // Runs the report and prints it on `printer` (all pages, or the printer's range).
 RunFigures printReport(R20Report &report, const FilterChoices &choices, QPrinter &printer,
                        const PageProgress &progress = {});
+
+enum class TableFormat { Xlsx, Csv };
+
+// Runs the report for `choices` and writes its rows and totals as a table
+// (see table_export.h): the same run, rows and sums as the PDF of the same
+// choices. Written through the safe-write path, as writeReportPdf.
+RunFigures writeReportTable(R20Report &report, const FilterChoices &choices, const QString &fileName, TableFormat format);
 
 } // namespace r20::report

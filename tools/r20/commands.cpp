@@ -238,6 +238,8 @@ const std::vector<Command> &commands()
          },
          runSql},
         pdfCommand(),
+        xlsxCommand(),
+        csvCommand(),
     };
     return all;
 }

@@ -36,8 +36,12 @@ const QString kGroupEntries = QStringLiteral("group-entries");
 const QString kNoSignatures = QStringLiteral("no-signatures");
 const QString kUsLots = QStringLiteral("us-lots");
 const QString kOut = QStringLiteral("out");
+const QString kPdfA = QStringLiteral("pdfa");
 
-void declare(QCommandLineParser &p)
+// What a report command writes; the filters and the run are the same for all.
+enum class Output { Pdf, Xlsx, Csv };
+
+void declare(QCommandLineParser &p, Output output)
 {
     p.addOption({kServer, kServerHelp, QStringLiteral("SERVER")});
     p.addOption({kUser, QStringLiteral("Usuário do banco (senha: R20_PASSWORD ou digitada)."), QStringLiteral("NAME")});
@@ -58,13 +62,24 @@ void declare(QCommandLineParser &p)
     p.addOption({kGroupEntries, QStringLiteral("Agrupa as entradas por tipo de peça e habilitação.")});
     p.addOption({kNoSignatures, QStringLiteral("Omite as linhas de assinatura.")});
     p.addOption({kUsLots, QStringLiteral("Quebra os produtos por lote de separação EUA.")});
-    p.addOption({kOut, QStringLiteral("O arquivo PDF a gravar."), QStringLiteral("FILE.pdf")});
+    switch (output) {
+    case Output::Pdf:
+        p.addOption({kOut, QStringLiteral("O arquivo PDF a gravar."), QStringLiteral("FILE.pdf")});
+        p.addOption({kPdfA, QStringLiteral("Grava PDF/A-1b, para arquivamento (fontes embutidas).")});
+        break;
+    case Output::Xlsx:
+        p.addOption({kOut, QStringLiteral("A planilha a gravar (Excel)."), QStringLiteral("FILE.xlsx")});
+        break;
+    case Output::Csv:
+        p.addOption({kOut, QStringLiteral("O arquivo CSV a gravar (UTF-8, separado por ';')."), QStringLiteral("FILE.csv")});
+        break;
+    }
 }
 
 // A comma-separated option as the lines of the window's memo.
 QString memoFromList(const QString &list) { return list.split(QLatin1Char(',')).join(QLatin1Char('\n')); }
 
-int runPdf(const QCommandLineParser &p, Streams &streams)
+int runReport(const QCommandLineParser &p, Streams &streams, Output output)
 {
     if (!p.isSet(kServer))
         throw UsageError(QStringLiteral("--server é obrigatório"));
@@ -179,10 +194,20 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
         throw Error(QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
     c.txtProduto = *descricao;
 
-    const report::RunFigures figures = report::writeReportPdf(report, c, out, [&](int pages) {
-        streams.err << "Gerando página " << pages << "...\n";
-        streams.err.flush();
-    });
+    if (output != Output::Pdf) {
+        const bool xlsx = output == Output::Xlsx;
+        report::writeReportTable(report, c, out, xlsx ? report::TableFormat::Xlsx : report::TableFormat::Csv);
+        streams.err << (xlsx ? "r20 xlsx: " : "r20 csv: ") << out << "\n";
+        streams.out << out << "\n";
+        return Success;
+    }
+    const report::RunFigures figures = report::writeReportPdf(
+        report, c, out,
+        [&](int pages) {
+            streams.err << "Gerando página " << pages << "...\n";
+            streams.err.flush();
+        },
+        p.isSet(kPdfA));
     streams.err << "r20 pdf: " << figures.pages << (figures.pages == 1 ? " página" : " páginas") << " em " << out << "\n";
     streams.out << out << "\n";
     return Success;
@@ -192,12 +217,29 @@ int runPdf(const QCommandLineParser &p, Streams &streams)
 
 Command pdfCommand()
 {
-    return {"pdf", "Grava o relatório R20 num arquivo PDF, com todos os filtros da janela do relatório.", declare, runPdf};
+    return {"pdf", "Grava o relatório R20 num arquivo PDF, com todos os filtros da janela do relatório.",
+            [](QCommandLineParser &p) { declare(p, Output::Pdf); },
+            [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Pdf); }};
+}
+
+Command xlsxCommand()
+{
+    return {"xlsx", "Grava as linhas e os totais do relatório R20 numa planilha Excel, com os filtros de `pdf`.",
+            [](QCommandLineParser &p) { declare(p, Output::Xlsx); },
+            [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Xlsx); }};
+}
+
+Command csvCommand()
+{
+    return {"csv", "Grava as linhas e os totais do relatório R20 num arquivo CSV, com os filtros de `pdf`.",
+            [](QCommandLineParser &p) { declare(p, Output::Csv); },
+            [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Csv); }};
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "pdf") == 0) {
+    // xlsx and csv share the report run, whose definition holds pictures and fonts.
+    if (argc > 1 && (std::strcmp(argv[1], "pdf") == 0 || std::strcmp(argv[1], "xlsx") == 0 || std::strcmp(argv[1], "csv") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<QGuiApplication>(argc, argv);
