@@ -156,6 +156,7 @@ void ReportViewer::generate()
     if (!m_document)
         return;
     m_cache->clear();
+    clearHighlight();
     try {
         m_document->start();
     } catch (const Error &e) {
@@ -396,6 +397,45 @@ void ReportViewer::paintEvent(QPaintEvent *)
     if (!img)
         img = &m_cache->add(m_currentPage, pagePicture(*page, size, devicePixelRatioF()));
     p.drawImage(pageRect.topLeft(), *img);
+    if (m_highlightPage == m_currentPage && !m_highlightMm.isEmpty()) {
+        const QRectF box(pageRect.left() + m_highlightMm.left() * key, pageRect.top() + m_highlightMm.top() * key,
+                         m_highlightMm.width() * key, m_highlightMm.height() * key);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(230, 120, 0), 1.5));
+        p.setBrush(QColor(255, 220, 0, 110));
+        p.drawRect(box.adjusted(-2, -1, 2, 1));
+    }
+}
+
+void ReportViewer::setHighlight(int page, const QRectF &boxMm)
+{
+    m_highlightPage = page;
+    m_highlightMm = boxMm;
+    gotoPage(page);
+    // Scroll the box into view, with some room around it.
+    const double ppm = pixelsPerMm();
+    const QSize size = pagePixelSize();
+    const QSize view = viewport()->size();
+    const int top = kMargin + int(boxMm.top() * ppm);
+    const int bottom = kMargin + int(boxMm.bottom() * ppm);
+    QScrollBar *v = verticalScrollBar();
+    if (top - 40 < v->value() || bottom + 40 > v->value() + view.height())
+        v->setValue(std::max(0, top - view.height() / 3));
+    if (size.width() + 2 * kMargin > view.width()) {
+        const int left = kMargin + int(boxMm.left() * ppm);
+        const int right = kMargin + int(boxMm.right() * ppm);
+        QScrollBar *h = horizontalScrollBar();
+        if (left < h->value() || right > h->value() + view.width())
+            h->setValue(std::max(0, left - view.width() / 4));
+    }
+    viewport()->update();
+}
+
+void ReportViewer::clearHighlight()
+{
+    m_highlightPage = 0;
+    m_highlightMm = QRectF();
+    viewport()->update();
 }
 
 // ---------------------------------------------------------------- thumbnails

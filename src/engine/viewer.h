@@ -6,6 +6,7 @@
 // background, telling its progress in the status text.
 
 #include <QAbstractScrollArea>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -57,6 +58,14 @@ public:
 
     // Number of cached page pictures (for tests of the cache).
     int cachedPictureCount() const;
+
+    // Marks a box of a page (millimetres on the paper), e.g. a found text:
+    // shows that page and scrolls the box into view. Cleared by
+    // clearHighlight() and by a new run.
+    void setHighlight(int page, const QRectF &boxMm);
+    void clearHighlight();
+    int highlightPage() const noexcept { return m_highlightPage; }
+    QRectF highlightBox() const noexcept { return m_highlightMm; }
 
 public slots:
     // Starts a new run of the attached report: page 1 shows at once, later
@@ -115,6 +124,8 @@ private:
     ZoomMode m_zoomMode = ZoomMode::PageWidth;
     int m_percent = 100;
     QString m_status;
+    int m_highlightPage = 0;
+    QRectF m_highlightMm;
 };
 
 // A column of page thumbnails beside a viewer: painted lazily (only those in

@@ -1,6 +1,9 @@
 #include "forms/U_Preview7.h"
 
 #include "core/error.h"
+#include "engine/document.h"
+#include "engine/model.h"
+#include "engine/render.h"
 #include "engine/viewer.h"
 #include "forms/C_Global_Form7.h"
 #include "lookup/NumEdit.h"
@@ -8,14 +11,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,7 +37,7 @@ namespace {
 
 const QColor kNavy(0, 0, 128);
 
-enum class Glyph { First, Prior, Next, Last, Print, Exit };
+enum class Glyph { First, Prior, Next, Last, Print, Exit, Export };
 
 // The pictures of the window's buttons, drawn rather than shipped.
 QIcon glyphIcon(Glyph glyph, int size)
@@ -83,6 +91,16 @@ QIcon glyphIcon(Glyph glyph, int size)
         p.setBrush(kNavy);
         triangle(s * 0.5, false);
         p.drawRect(QRectF(s * 0.38, s * 0.45, s * 0.16, s * 0.1));
+        break;
+    case Glyph::Export:
+        // A sheet with an arrow leaving it.
+        p.setPen(QPen(kNavy, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(s * 0.14, s * 0.12, s * 0.46, s * 0.76));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavy);
+        p.drawRect(QRectF(s * 0.36, s * 0.45, s * 0.3, s * 0.1));
+        triangle(s * 0.62, false);
         break;
     }
     return QIcon(pm);
@@ -240,6 +258,30 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     groups->addWidget(Panel3);
     bar->addWidget(Panel4);
     bar->addStretch();
+
+    // At the tool bar's end, after what the window always had: export and find.
+    B_Exportar = commandButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("&Exportar"),
+                               QStringLiteral("Exportar o relatório (PDF, PDF/A, Excel, CSV)"), Glyph::Export);
+    MenuExportar = new QMenu(this);
+    MenuExportar->setObjectName(QStringLiteral("MenuExportar"));
+    MenuExportar->setTitle(QStringLiteral("Exportar"));
+    B_Exportar->setMenu(MenuExportar);
+    B_Exportar->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(B_Exportar);
+    bar->addSpacing(4);
+    PanelLocalizar = sunkenGroup(ToolBar1, QStringLiteral("PanelLocalizar"), QSize(170, 49));
+    auto *findBox = new QVBoxLayout(PanelLocalizar);
+    findBox->setContentsMargins(6, 1, 6, 4);
+    findBox->setSpacing(1);
+    findBox->addWidget(groupTitle(PanelLocalizar, QStringLiteral("LabelLocalizar"), QStringLiteral("Localizar")));
+    edtLocalizar = new QLineEdit(PanelLocalizar);
+    edtLocalizar->setObjectName(QStringLiteral("edtLocalizar"));
+    edtLocalizar->setPlaceholderText(QStringLiteral("Texto a localizar"));
+    edtLocalizar->setToolTip(QStringLiteral("Localizar um texto nas páginas (Ctrl+F); Enter ou F3: próxima, Shift+F3: anterior"));
+    edtLocalizar->setClearButtonEnabled(true);
+    findBox->addWidget(edtLocalizar);
+    findBox->addStretch();
+    bar->addWidget(PanelLocalizar);
     layout->addWidget(ToolBar1);
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
@@ -293,6 +335,31 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     actZoom = item(QStringLiteral("actZoom"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator();
     actSair = item(QStringLiteral("actSair"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    // Added commands follow the window's own, so those keep their places.
+    PopupMenu1->addSeparator();
+    PopupMenu1->addMenu(MenuExportar);
+    actLocalizar = item(QStringLiteral("actLocalizar"), QStringLiteral("Localizar ..."), QKeySequence::Find);
+    actLocalizarProxima = item(QStringLiteral("actLocalizarProxima"), QStringLiteral("Localizar próxima"), QKeySequence(Qt::Key_F3));
+    actLocalizarAnterior = item(QStringLiteral("actLocalizarAnterior"), QStringLiteral("Localizar anterior"),
+                                QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    addExportFormat({QStringLiteral("PDF"), QStringLiteral("pdf"), QStringLiteral("Documento PDF (*.pdf)"),
+                     [this](const QString &fileName) {
+                         engine::writePdf(*ppViewer1->document(), fileName, engine::PdfFlavour::Standard);
+                     }});
+    addExportFormat({QStringLiteral("PDF/A (arquivamento)"), QStringLiteral("pdf"), QStringLiteral("Documento PDF/A (*.pdf)"),
+                     [this](const QString &fileName) {
+                         engine::writePdf(*ppViewer1->document(), fileName, engine::PdfFlavour::ArchivalA1b);
+                     }});
+    connect(actLocalizar, &QAction::triggered, this, &TCF_Preview7::focusFind);
+    connect(actLocalizarProxima, &QAction::triggered, this, &TCF_Preview7::findNext);
+    connect(actLocalizarAnterior, &QAction::triggered, this, &TCF_Preview7::findPrevious);
+    connect(edtLocalizar, &QLineEdit::returnPressed, this, &TCF_Preview7::findNext);
+    connect(edtLocalizar, &QLineEdit::textChanged, this, [this] {
+        m_hits.clear();
+        m_hitsFor.clear();
+        m_hit = -1;
+        ppViewer1->clearHighlight();
+    });
 
     connect(B_Sair, &QToolButton::clicked, this, &QDialog::close);
     connect(actSair, &QAction::triggered, this, &QDialog::close);
@@ -316,6 +383,7 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
             [this](const QString &message) { ui::showErrorBox(this, message); });
 
     setTabOrder(NumEdit1, AdrockComboBox1);
+    setTabOrder(AdrockComboBox1, edtLocalizar);
 }
 
 TCF_Preview7::~TCF_Preview7()
@@ -445,6 +513,124 @@ void TCF_Preview7::contextMenuEvent(QContextMenuEvent *event)
 {
     PopupMenu1->popup(event->globalPos());
     event->accept();
+}
+
+// ---------------------------------------------------------------- export
+
+void TCF_Preview7::addExportFormat(ExportFormat format)
+{
+    QAction *a = MenuExportar->addAction(format.caption + QStringLiteral(" ..."));
+    a->setObjectName(QStringLiteral("actExportar%1").arg(m_exportFormats.size()));
+    const int index = int(m_exportFormats.size());
+    m_exportFormats.push_back(std::move(format));
+    connect(a, &QAction::triggered, this, [this, index] { exportReport(index); });
+}
+
+QString TCF_Preview7::exportFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        return documents;
+    return QDir::homePath();
+}
+
+QString TCF_Preview7::askExportFileName(const ExportFormat &format)
+{
+    // Qt's own dialog: the same on every desktop, in the module's language.
+    QFileDialog dialog(this, QStringLiteral("Exportar como %1").arg(format.caption));
+    dialog.setObjectName(QStringLiteral("ExportDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(exportFolder());
+    dialog.setNameFilter(format.filter);
+    dialog.setDefaultSuffix(format.suffix);
+    const engine::Report *report = ppViewer1->report();
+    const QString base = report && !report->documentName.isEmpty() ? report->documentName : QStringLiteral("Report");
+    dialog.selectFile(base + QLatin1Char('.') + format.suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void TCF_Preview7::exportReport(int index)
+{
+    if (index < 0 || index >= int(m_exportFormats.size()))
+        return;
+    ui::runGuarded(this, [&] {
+        const ExportFormat &format = m_exportFormats[std::size_t(index)];
+        const QString fileName = askExportFileName(format);
+        if (fileName.isEmpty())
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        // Every page first: an export may read the report's data, which the
+        // layout must not be reading at the same time.
+        generateOnce();
+        if (engine::ReportDocument *document = ppViewer1->document())
+            document->generateAll();
+        format.write(fileName);
+        L_Status->setText(QStringLiteral("Exportado para %1").arg(QDir::toNativeSeparators(fileName)));
+    });
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- find
+
+void TCF_Preview7::focusFind()
+{
+    edtLocalizar->setFocus(Qt::ShortcutFocusReason);
+    edtLocalizar->selectAll();
+}
+
+void TCF_Preview7::findNext() { find(1); }
+void TCF_Preview7::findPrevious() { find(-1); }
+
+void TCF_Preview7::find(int step)
+{
+    ui::runGuarded(this, [&] {
+        const QString needle = edtLocalizar->text();
+        if (engine::searchKey(needle).isEmpty()) {
+            focusFind();
+            return;
+        }
+        engine::ReportDocument *document = ppViewer1->document();
+        if (!document)
+            return;
+        if (needle != m_hitsFor) {
+            generateOnce();
+            document->generateAll();
+            m_hits = engine::findText(*document, needle);
+            m_hitsFor = needle;
+            m_hit = -1;
+        }
+        if (m_hits.empty()) {
+            ppViewer1->clearHighlight();
+            L_Status->setText(QStringLiteral("Texto não encontrado: \"%1\"").arg(needle));
+            QApplication::beep();
+            return;
+        }
+        const int count = int(m_hits.size());
+        if (m_hit < 0) {
+            // The first search starts on the page in view.
+            m_hit = step > 0 ? 0 : count - 1;
+            for (int i = 0; i < count; ++i) {
+                const int k = step > 0 ? i : count - 1 - i;
+                if (step > 0 ? m_hits[std::size_t(k)].page >= ppViewer1->currentPage()
+                             : m_hits[std::size_t(k)].page <= ppViewer1->currentPage()) {
+                    m_hit = k;
+                    break;
+                }
+            }
+        } else {
+            m_hit = (m_hit + step + count) % count;
+        }
+        const engine::TextHit &hit = m_hits[std::size_t(m_hit)];
+        ppViewer1->setHighlight(hit.page, hit.boxMm);
+        L_Status->setText(QStringLiteral("\"%1\": ocorrência %2 de %3, página %4").arg(needle).arg(m_hit + 1).arg(count).arg(hit.page));
+    });
 }
 
 } // namespace r20::forms

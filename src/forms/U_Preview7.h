@@ -5,12 +5,18 @@
 // thumbnails, a status line and a print command. One window per preview:
 // the caller creates it, hands it the report through Execute and releases it.
 
+#include "engine/text_search.h"
+
 #include <QDialog>
+
+#include <functional>
+#include <vector>
 
 class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QToolButton;
 
@@ -44,6 +50,22 @@ public:
     r20::engine::ReportViewer *viewer() const noexcept { return ppViewer1; }
     bool isExecuted() const noexcept { return Executed; }
 
+    // A file format offered under "Exportar". PDF and PDF/A come from the
+    // pages themselves; the window that shows a report adds the formats that
+    // need its data (a spreadsheet, CSV). `write` throws r20::Error on failure
+    // and must leave an earlier file as it was.
+    struct ExportFormat {
+        QString caption; // menu entry, e.g. "Excel (.xlsx)"
+        QString suffix;  // without the dot
+        QString filter;  // file dialog filter
+        std::function<void(const QString &fileName)> write;
+    };
+    void addExportFormat(ExportFormat format);
+    const std::vector<ExportFormat> &exportFormats() const noexcept { return m_exportFormats; }
+    // Where the save dialog opens: the user's Documents folder (the home
+    // folder when there is none).
+    static QString exportFolder();
+
 public slots:
     void firstPage();
     void priorPage();
@@ -55,6 +77,15 @@ public slots:
     void applyZoom(int index);
     // Prints the attached report through the print dialog.
     void printReport();
+    // Asks for a file name (opening in exportFolder()) and writes the report
+    // in exportFormats()[index]; errors go to the standard error box.
+    void exportReport(int index);
+    // Focus to the find box (Ctrl+F).
+    void focusFind();
+    // Marks the next (previous) page text that holds the find box's text,
+    // going round at the end; F3 / Enter in the box, Shift+F3.
+    void findNext();
+    void findPrevious();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,11 +117,25 @@ protected:
     QAction *actZoom = nullptr;
     QAction *actSair = nullptr;
 
+    QToolButton *B_Exportar = nullptr;
+    QMenu *MenuExportar = nullptr;
+    QFrame *PanelLocalizar = nullptr;
+    QLineEdit *edtLocalizar = nullptr;
+    QAction *actLocalizar = nullptr;
+    QAction *actLocalizarProxima = nullptr;
+    QAction *actLocalizarAnterior = nullptr;
+
 private:
     void generateOnce();
     bool pageBoxKey(const QKeyEvent *key);
+    QString askExportFileName(const ExportFormat &format);
+    void find(int step);
 
     bool Executed = false;
+    std::vector<ExportFormat> m_exportFormats;
+    std::vector<r20::engine::TextHit> m_hits;
+    QString m_hitsFor; // the text m_hits were found for
+    int m_hit = -1;
 };
 
 } // namespace r20::forms

@@ -5,6 +5,7 @@
 #include "engine/document.h"
 #include "engine/render.h"
 #include "forms/U_Preview7.h"
+#include "report/preview_exports.h"
 #include "lookup/C_PesquisaGlobal7Report.h"
 #include "lookup/NumEdit.h"
 #include "lookup/date_edit.h"
@@ -392,6 +393,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
         void operator()(forms::TCF_Preview7 *window) const { window->deleteLater(); }
     };
     std::unique_ptr<forms::TCF_Preview7, Release> preview(new forms::TCF_Preview7(nullptr));
+    addTableExports(*preview, *m_report);
     preview->Execute(&m_report->ppRelatorio());
 }
 
