@@ -335,13 +335,20 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     actZoom = item(QStringLiteral("actZoom"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator();
     actSair = item(QStringLiteral("actSair"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
-    // Added commands follow the window's own, so those keep their places.
-    PopupMenu1->addSeparator();
-    PopupMenu1->addMenu(MenuExportar);
-    actLocalizar = item(QStringLiteral("actLocalizar"), QStringLiteral("Localizar ..."), QKeySequence::Find);
-    actLocalizarProxima = item(QStringLiteral("actLocalizarProxima"), QStringLiteral("Localizar próxima"), QKeySequence(Qt::Key_F3));
-    actLocalizarAnterior = item(QStringLiteral("actLocalizarAnterior"), QStringLiteral("Localizar anterior"),
-                                QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    // Export and find live at the tool bar's end (the export button's menu and
+    // the find box); their keys work anywhere in the window. The context menu
+    // stays as it is.
+    auto command = [this](const QString &name, const QString &caption, const QKeySequence &shortcut) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(name);
+        a->setShortcut(shortcut);
+        addAction(a);
+        return a;
+    };
+    actLocalizar = command(QStringLiteral("actLocalizar"), QStringLiteral("Localizar ..."), QKeySequence::Find);
+    actLocalizarProxima = command(QStringLiteral("actLocalizarProxima"), QStringLiteral("Localizar próxima"), QKeySequence(Qt::Key_F3));
+    actLocalizarAnterior = command(QStringLiteral("actLocalizarAnterior"), QStringLiteral("Localizar anterior"),
+                                   QKeySequence(Qt::SHIFT | Qt::Key_F3));
     addExportFormat({QStringLiteral("PDF"), QStringLiteral("pdf"), QStringLiteral("Documento PDF (*.pdf)"),
                      [this](const QString &fileName) {
                          engine::writePdf(*ppViewer1->document(), fileName, engine::PdfFlavour::Standard);

@@ -1,10 +1,16 @@
 #include "forms/U_Preview7.h"
 
+#include "engine/document.h"
+#include "engine/page.h"
 #include "engine/viewer.h"
 #include "forms_test_util.h"
 #include "lookup/NumEdit.h"
+#include "core/safe_file.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -313,6 +319,199 @@ TEST_F(PreviewTest, PrintGoesThroughThePrintDialog)
         EXPECT_TRUE(dialogShown) << how;
     }
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// Shows a preview of `data` (not modally) and waits until every page is laid out.
+void showPreview(TCF_Preview7 &preview, test::NumberedReport &data)
+{
+    preview.viewer()->setReport(&data.report);
+    preview.resize(941, 658);
+    preview.show();
+    preview.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.viewer()->isComplete(); }, 20000));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Each entry of "Exportar" asks for a file in Qt's save dialog, which opens in
+// the user's Documents folder; typing a name and Enter writes that format.
+TEST_F(PreviewWindow, ExportWritesEachFormat)
+{
+    test::NumberedReport data(3);
+    TCF_Preview7 preview;
+    QString addedFormatFile;
+    preview.addExportFormat({QStringLiteral("Texto"), QStringLiteral("txt"), QStringLiteral("Texto (*.txt)"),
+                             [&](const QString &fileName) {
+                                 addedFormatFile = fileName;
+                                 writeFileSafely(fileName, [](QIODevice &d) { d.write("linhas"); });
+                             }});
+    showPreview(preview, data);
+    auto *exportButton = preview.findChild<QToolButton *>(QStringLiteral("B_Exportar"));
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_EQ(exportButton->text(), QStringLiteral("&Exportar"));
+    auto *menu = preview.findChild<QMenu *>(QStringLiteral("MenuExportar"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(exportButton->menu(), menu);
+
+    QTemporaryDir out;
+    struct Case {
+        const char *entry;
+        const char *typed;    // in the dialog's name box
+        const char *written;  // the file that results (the suffix is added when missing)
+        QByteArray mustHold;
+        QByteArray mustNotHold;
+    } cases[] = {
+        {"PDF ...", "r20", "r20.pdf", "%PDF-", "pdfaid:part"},
+        {"PDF/A (arquivamento) ...", "arquivo.pdf", "arquivo.pdf", "pdfaid:part=\"1\"", ""},
+        {"Texto ...", "linhas", "linhas.txt", "linhas", ""},
+    };
+    QStringList entries;
+    for (QAction *a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("PDF ..."), QStringLiteral("PDF/A (arquivamento) ..."),
+                                    QStringLiteral("Texto ...")}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        QAction *action = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->text() == QString::fromUtf8(c.entry))
+                action = a;
+        }
+        ASSERT_NE(action, nullptr);
+        QString folder, offered;
+        test::whenModal([&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            folder = dialog->directory().absolutePath();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            offered = name->text();
+            // Set, not typed: the name box's completer would take the keys.
+            name->setText(out.filePath(QString::fromUtf8(c.typed)));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        action->trigger();
+        EXPECT_EQ(folder, QDir(TCF_Preview7::exportFolder()).absolutePath());
+        EXPECT_TRUE(offered.startsWith(QStringLiteral("Report."))) << offered.toStdString();
+        const QByteArray bytes = fileBytes(out.filePath(QString::fromUtf8(c.written)));
+        EXPECT_TRUE(bytes.contains(c.mustHold)) << bytes.left(200).toStdString();
+        if (!c.mustNotHold.isEmpty()) {
+            EXPECT_FALSE(bytes.contains(c.mustNotHold));
+        }
+    }
+    EXPECT_EQ(addedFormatFile, out.filePath(QStringLiteral("linhas.txt")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A cancelled dialog writes nothing; a failing format reports through the
+// standard error box, and the preview goes on.
+TEST_F(PreviewWindow, ExportCancelledOrFailing)
+{
+    test::NumberedReport data(1);
+    TCF_Preview7 preview;
+    preview.addExportFormat({QStringLiteral("Falha"), QStringLiteral("txt"), QStringLiteral("Texto (*.txt)"),
+                             [](const QString &) { throw Error(QStringLiteral("Disco cheio")); }});
+    showPreview(preview, data);
+    QTemporaryDir out;
+    struct Case {
+        int format;
+        bool cancel;
+        QStringList errors;
+    } cases[] = {
+        {0, true, {}},
+        {2, false, {QStringLiteral("Disco cheio")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        errors.clear();
+        test::whenModal([&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(out.filePath(QStringLiteral("x")));
+            QTest::keyClick(name, c.cancel ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        preview.exportReport(c.format);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_TRUE(preview.isVisible()) << "Esc in the dialog closes only the dialog";
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{});
+    }
+}
+
+// Ctrl+F goes to the find box; Enter and F3 mark the next page text holding
+// the typed text (whatever its case and accents) and show its page, going
+// round at the end; Shift+F3 goes back.
+TEST_F(PreviewWindow, FindHighlightsAndMovesToNextHit)
+{
+    test::NumberedReport data(4); // "Relatório de teste" heads each page; rows 1 to 200
+    TCF_Preview7 preview;
+    showPreview(preview, data);
+    auto *find = preview.findChild<QLineEdit *>(QStringLiteral("edtLocalizar"));
+    auto *pageBox = preview.findChild<lookup::TNumEdit *>(QStringLiteral("NumEdit1"));
+    auto *status = preview.findChild<QLabel *>(QStringLiteral("L_Status"));
+    ASSERT_NE(find, nullptr);
+    QTest::keyClick(pageBox, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(find->hasFocus());
+    QTest::keyClicks(find, QStringLiteral("RELATORIO de   teste"));
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page; // of the marked text
+    } steps[] = {
+        {Qt::Key_Return, {}, 1}, {Qt::Key_F3, {}, 2}, {Qt::Key_Return, {}, 3}, {Qt::Key_F3, {}, 4},
+        {Qt::Key_F3, {}, 1},     {Qt::Key_F3, Qt::ShiftModifier, 4}, {Qt::Key_F3, Qt::ShiftModifier, 3},
+    };
+    int n = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(++n);
+        QTest::keyClick(find, s.key, s.modifiers);
+        EXPECT_EQ(preview.viewer()->highlightPage(), s.page);
+        EXPECT_EQ(preview.viewer()->currentPage(), s.page);
+        EXPECT_EQ(pageBox->Value(), s.page);
+        EXPECT_FALSE(preview.viewer()->highlightBox().isEmpty());
+        EXPECT_TRUE(status->text().contains(QStringLiteral("ocorrência"))) << status->text().toStdString();
+    }
+    // A row number: the text box of that row, on its page.
+    find->selectAll();
+    QTest::keyClicks(find, QStringLiteral("151"));
+    QTest::keyClick(find, Qt::Key_Return);
+    int rowPage = 0;
+    QRectF rowBox;
+    for (int i = 0; i < preview.viewer()->pageCount(); ++i) {
+        for (const auto &t : preview.viewer()->document()->page(i)->placedTexts()) {
+            if (t.text == QStringLiteral("151")) {
+                rowPage = i + 1;
+                rowBox = t.box;
+            }
+        }
+    }
+    ASSERT_GT(rowPage, 1);
+    EXPECT_EQ(preview.viewer()->highlightPage(), rowPage);
+    EXPECT_EQ(preview.viewer()->highlightBox(), rowBox);
+    EXPECT_EQ(preview.viewer()->currentPage(), rowPage);
+
+    // A text that is nowhere: said in the status line, nothing marked, the page stays.
+    find->selectAll();
+    QTest::keyClicks(find, QStringLiteral("inexistente"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(preview.viewer()->highlightPage(), 0);
+    EXPECT_EQ(preview.viewer()->currentPage(), rowPage);
+    EXPECT_EQ(status->text(), QStringLiteral("Texto não encontrado: \"inexistente\""));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // The page box's keys still work after a search, and Esc still closes.
+    QTest::keyClick(find, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(pageBox->hasFocus());
+    QTest::keyClick(pageBox, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(preview.viewer()->currentPage(), 1);
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
 }
 
 } // namespace
