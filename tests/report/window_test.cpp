@@ -4,6 +4,9 @@
 #include "lookup/NumEdit.h"
 #include "report/U_RRastreabilidadeSinteseDesossaV6.h"
 #include "report/r20_report.h"
+#include "report/report_output.h"
+#include "engine/viewer.h"
+#include "forms/U_Preview7.h"
 #include "session/db_routines.h"
 #include "ui/error_box.h"
 
@@ -15,6 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -346,6 +353,64 @@ TEST_F(WindowTest, MemoExitLabelsAndTheRunFromTheControls)
     EXPECT_TRUE(seen.totalizarPorHabilitacao);
     EXPECT_EQ(window->AgrupaPorHabilitacao(), 1);
     EXPECT_GT(window->report().cds_Relatorio.rowCount(), 0);
+}
+
+// The preview of "&Visualiza" offers the report's rows as Excel and CSV: the
+// same rows and totals as the run it shows (the bytes a separate run writes).
+TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
+{
+    window->show();
+    window->dtDataInicio->setDate(test::kProducao);
+    window->dtDataFim->setDate(test::kProducao);
+    QTemporaryDir out;
+    QStringList offered;
+    auto answerSaveDialog = [&](const QString &fileName) {
+        whenModal([&offered, fileName](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog)
+                return false;
+            offered << dialog->directory().absolutePath();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(fileName);
+            QTest::keyClick(name, Qt::Key_Return);
+            return true;
+        });
+    };
+    bool exported = false;
+    whenModal([&](QWidget *w) {
+        auto *preview = qobject_cast<forms::TCF_Preview7 *>(w);
+        if (!preview || !preview->viewer()->isComplete())
+            return false;
+        auto *menu = preview->findChild<QMenu *>(QStringLiteral("MenuExportar"));
+        for (QAction *a : menu->actions()) {
+            if (a->text().startsWith(QLatin1String("Excel"))) {
+                answerSaveDialog(out.filePath(QStringLiteral("r20.xlsx")));
+                a->trigger();
+            } else if (a->text().startsWith(QLatin1String("CSV"))) {
+                answerSaveDialog(out.filePath(QStringLiteral("r20.csv")));
+                a->trigger();
+            }
+        }
+        exported = true;
+        preview->close();
+        return true;
+    });
+    window->Visualiza1Click();
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(offered, QStringList(2, QDir(forms::TCF_Preview7::exportFolder()).absolutePath()));
+
+    QFile xlsx(out.filePath(QStringLiteral("r20.xlsx")));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.read(2) == "PK") << "a workbook is a zip archive";
+    QFile csv(out.filePath(QStringLiteral("r20.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray fromPreview = csv.readAll();
+    EXPECT_TRUE(fromPreview.contains("TOTAL DO DESTINO:"));
+    writeReportTable(window->report(), window->report().choices(), out.filePath(QStringLiteral("run.csv")), TableFormat::Csv);
+    QFile run(out.filePath(QStringLiteral("run.csv")));
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fromPreview, run.readAll());
 }
 
 // The window as a new user walks it with the keyboard alone.
