@@ -427,4 +427,40 @@ TEST_F(PdfCommandTest, FullDisk)
     EXPECT_EQ(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("r20.pdf")});
 }
 
+// --pdfa writes PDF/A-1b: every font embedded, the conformance in the XMP metadata.
+TEST_F(PdfCommandTest, PdfaEmbedsEveryFontAndStatesItsConformance)
+{
+    auto run = [](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const struct {
+        bool pdfa;
+        bool identified;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.pdfa ? "--pdfa" : "plain");
+        QStringList options{QStringLiteral("--out"), pdf};
+        if (k.pdfa)
+            options << QStringLiteral("--pdfa");
+        QString err;
+        ASSERT_EQ(r20pdf(options, &err), 0) << err.toStdString();
+        const QString meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+        EXPECT_EQ(meta.contains(QStringLiteral("pdfaid:part=\"1\"")), k.identified) << meta.toStdString();
+        EXPECT_EQ(meta.contains(QStringLiteral("pdfaid:conformance=\"B\"")), k.identified) << meta.toStdString();
+        // pdffonts: two heading lines, then one line per font with "emb" in the fourth column from the type on.
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        EXPECT_FALSE(fonts.isEmpty());
+        for (const QString &line : fonts) {
+            const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            ASSERT_GE(cols.size(), 7) << line.toStdString();
+            EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << "not embedded: " << line.toStdString();
+        }
+        EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("TOTAL DO DESTINO:")));
+    }
+}
+
 } // namespace
+
