@@ -104,7 +104,8 @@ void writeXlsx(const ReportTable &table, const QString &fileName)
     const QByteArray tmpBytes = QFile::encodeName(dir.path());
 
     lxw_workbook_options options{};
-    options.constant_memory = 0;
+    // Rows go out in order, so they need not stay in memory: a long report stays small.
+    options.constant_memory = 1;
     options.tmpdir = const_cast<char *>(tmpBytes.constData());
     std::unique_ptr<lxw_workbook, CloseBook> book(workbook_new_opt(bookPathBytes.constData(), &options));
     if (!book)
