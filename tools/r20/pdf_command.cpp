@@ -224,14 +224,14 @@ Command pdfCommand()
 
 Command xlsxCommand()
 {
-    return {"xlsx", "Grava as linhas e os totais do relatório R20 numa planilha Excel, com os filtros de `pdf`.",
+    return {"xlsx", "Grava as linhas e os totais do relatório R20 numa planilha Excel, com os mesmos filtros do comando pdf.",
             [](QCommandLineParser &p) { declare(p, Output::Xlsx); },
             [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Xlsx); }};
 }
 
 Command csvCommand()
 {
-    return {"csv", "Grava as linhas e os totais do relatório R20 num arquivo CSV, com os filtros de `pdf`.",
+    return {"csv", "Grava as linhas e os totais do relatório R20 num arquivo CSV (;), com os mesmos filtros do comando pdf.",
             [](QCommandLineParser &p) { declare(p, Output::Csv); },
             [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Csv); }};
 }
