@@ -4,7 +4,7 @@
 // A thin view: its controls fill a FilterChoices value, and the report logic
 // (R20Report) does the rest, for the preview and for the printer alike.
 
-#include "forms/C_Print_Form7.h"
+#include "forms/print_form.h"
 #include "report/filter_choices.h"
 
 #include <QDateTime>
@@ -71,7 +71,7 @@ public:
     QPlainTextEdit *edtDestinos = nullptr;
     QToolButton *b_pesquisaDestino = nullptr;
     QLabel *lblDestinos = nullptr;
-    lookup::TNumEdit *edtProduto = nullptr;
+    ui::TNumEdit *edtProduto = nullptr;
     QToolButton *btnProduto = nullptr;
     QLabel *txtProduto = nullptr;
     QCheckBox *chkTotalizarPorHabilitacao = nullptr;
