@@ -20,7 +20,7 @@ class Report;
 class ReportViewer;
 } // namespace r20::engine
 
-namespace r20::lookup {
+namespace r20::ui {
 class TNumEdit;
 }
 

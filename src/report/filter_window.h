@@ -25,8 +25,10 @@ class Connection;
 }
 namespace r20::lookup {
 class TF_PesquisaGlobal7Report;
-class TNumEdit;
 } // namespace r20::lookup
+namespace r20::ui {
+class TNumEdit;
+} // namespace r20::ui
 
 namespace r20::report {
 

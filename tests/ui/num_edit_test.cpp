@@ -22,7 +22,7 @@ using r20::ui::TNumEdit;
 QApplication &app()
 {
     static int argc = 1;
-    static char name[] = "lookup_numedit_tests";
+    static char name[] = "ui_numedit_tests";
     static char *argv[] = {name, nullptr};
     static auto *instance = new QApplication(argc, argv);
     return *instance;
