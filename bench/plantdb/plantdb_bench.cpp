@@ -11,7 +11,7 @@
 #include "plantdb/plantdb.h"
 #include "plantdb/session_objects.h"
 #include "session/db_routines.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "sql/functions.h"
 #include "sql/translator.h"
 

@@ -12,7 +12,7 @@
 #include "plantdb/plantdb.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 
 #include <QElapsedTimer>
 #include <QFile>

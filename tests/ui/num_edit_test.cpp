@@ -1,5 +1,5 @@
 // The numeric edit as a widget, driven with QTest.
-#include "lookup/NumEdit.h"
+#include "ui/num_edit.h"
 
 #include "core/format_settings.h"
 
@@ -17,12 +17,12 @@
 
 namespace {
 
-using r20::lookup::TNumEdit;
+using r20::ui::TNumEdit;
 
 QApplication &app()
 {
     static int argc = 1;
-    static char name[] = "lookup_numedit_tests";
+    static char name[] = "ui_numedit_tests";
     static char *argv[] = {name, nullptr};
     static auto *instance = new QApplication(argc, argv);
     return *instance;
