@@ -20,6 +20,12 @@
 
 using namespace r20;
 
+// LeakSanitizer's exit check walks every thread's dynamic TLS. With the module
+// and the Qt plugins it brings loaded through dlopen, glibc 2.36 leaves a slot
+// there that the check cannot read, and the tracer dies before it reports
+// anything. The heap and the stacks are still searched; only TLS is left out.
+extern "C" const char *__lsan_default_options() { return "use_tls=0"; }
+
 namespace {
 
 struct Module {
