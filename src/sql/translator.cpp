@@ -6,6 +6,7 @@
 #include "sql/lexer.h"
 #include "sql/oracle_format.h"
 #include "sql/parser.h"
+#include "sql/sql_error.h"
 #include "sql/translator_p.h"
 
 #include <QCryptographicHash>
@@ -223,20 +224,7 @@ private:
     bool m_groupOrderFree = false;
     std::vector<Translation::CachedView> m_views;
 
-    [[noreturn]] void unsupported(const QString &what, int pos) const
-    {
-        int line = 1, col = 1;
-        for (int i = 0; i < pos && i < int(m_sql.size()); ++i) {
-            if (m_sql[i] == QLatin1Char('\n')) {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        throw SqlTranslateError(
-            QStringLiteral("%1 na posição %2 (linha %3, coluna %4)").arg(what).arg(pos).arg(line).arg(col), pos);
-    }
+    [[noreturn]] void unsupported(const QString &what, int pos) const { throw errorAt(m_sql, pos, what); }
     [[noreturn]] void oraError(const char *code, const QString &text) const
     {
         const QString c = QString::fromLatin1(code);
