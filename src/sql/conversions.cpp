@@ -185,7 +185,7 @@ Out emitNvl(const FunctionCall &c)
         b = c.t.convertTo(b, t);
     if (t == VT::Unknown)
         t = b.type.vt;
-    return c.call(QString::fromLatin1(c.sqliteName), {a.sql, b.sql}, t);
+    return c.emitted({a.sql, b.sql}, t);
 }
 
 Out emitNvl2(const FunctionCall &c)
@@ -206,7 +206,7 @@ Out emitCoalesce(const FunctionCall &c)
         if (t == VT::Unknown && o.lit != Out::Lit::Null)
             t = o.type.vt;
     }
-    return c.call(QString::fromLatin1(c.sqliteName), s, t);
+    return c.emitted(s, t);
 }
 
 Out emitToChar(const FunctionCall &c)
@@ -245,7 +245,7 @@ Out emitToNumber(const FunctionCall &c)
     const Out v = c.arg(0);
     if (v.type.vt == VT::Date)
         c.t.oraError("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
-    return c.call(QString::fromLatin1(c.sqliteName), {v.sql}, VT::Number);
+    return c.emitted({v.sql}, VT::Number);
 }
 
 } // namespace r20::sql::detail

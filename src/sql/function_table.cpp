@@ -43,21 +43,21 @@ QString distinctPrefix(const FunctionCall &c) { return c.e.distinct ? QStringLit
 Out emitCount(const FunctionCall &c)
 {
     if (c.e.star)
-        return c.call(QString::fromLatin1(c.sqliteName), {QStringLiteral("*")}, VT::Number);
-    return c.call(QString::fromLatin1(c.sqliteName), {distinctPrefix(c) + c.arg(0).sql}, VT::Number);
+        return c.emitted({QStringLiteral("*")}, VT::Number);
+    return c.emitted({distinctPrefix(c) + c.arg(0).sql}, VT::Number);
 }
 
 // SUM, AVG: over numbers.
 Out emitNumberAggregate(const FunctionCall &c)
 {
-    return c.call(QString::fromLatin1(c.sqliteName), {distinctPrefix(c) + c.t.toNumber(c.arg(0)).sql}, VT::Number);
+    return c.emitted({distinctPrefix(c) + c.t.toNumber(c.arg(0)).sql}, VT::Number);
 }
 
 // MIN, MAX: of the argument's type.
 Out emitMinMax(const FunctionCall &c)
 {
     const Out a = c.arg(0);
-    return c.call(QString::fromLatin1(c.sqliteName), {distinctPrefix(c) + a.sql}, a.type.vt);
+    return c.emitted({distinctPrefix(c) + a.sql}, a.type.vt);
 }
 
 Out emitDecode(const FunctionCall &c) { return c.t.decode(c.e, c.scope); }
@@ -68,7 +68,7 @@ Out emitTextFunction(const FunctionCall &c, VT result)
     QStringList s;
     for (const Out &o : c.t.args(c.e, c.scope))
         s << c.t.dateAsText(o).sql;
-    return c.call(QString::fromLatin1(c.sqliteName), s, result);
+    return c.emitted(s, result);
 }
 Out emitText(const FunctionCall &c) { return emitTextFunction(c, VT::Text); }
 Out emitTextLength(const FunctionCall &c) { return emitTextFunction(c, VT::Number); }
@@ -79,7 +79,7 @@ Out emitNumber(const FunctionCall &c)
     QStringList s;
     for (const Out &o : c.t.args(c.e, c.scope))
         s << c.t.toNumber(o).sql;
-    return c.call(QString::fromLatin1(c.sqliteName), s, VT::Number);
+    return c.emitted(s, VT::Number);
 }
 
 // TRUNC of a date (to a unit) or of a number (to decimal places).
@@ -108,7 +108,7 @@ Out emitRound(const FunctionCall &c)
     QStringList s{v.sql};
     if (c.e.args.size() == 2)
         s << c.arg(1).sql;
-    return c.call(QString::fromLatin1(c.sqliteName), s, VT::Number);
+    return c.emitted(s, VT::Number);
 }
 
 // USER and SYSDATE are read without parentheses (see expressions.cpp).

@@ -181,6 +181,7 @@ struct FunctionCall {
 
     Out arg(std::size_t i) const { return t.expr(*e.args[i], scope); }
     Out call(const QString &fn, const QStringList &a, VT type) const;
+    Out emitted(const QStringList &a, VT type) const { return call(QString::fromLatin1(sqliteName), a, type); }
 };
 
 // Handlers of conversions.cpp named in the function table.
