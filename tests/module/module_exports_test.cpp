@@ -23,8 +23,14 @@ using namespace r20;
 // LeakSanitizer's exit check walks every thread's dynamic TLS. With the module
 // and the Qt plugins it brings loaded through dlopen, glibc 2.36 leaves a slot
 // there that the check cannot read, and the tracer dies before it reports
-// anything. The heap and the stacks are still searched; only TLS is left out.
+// anything. The heap and the stacks are still searched; only TLS is left out,
+// so what only TLS points to (GLib's per-thread data, dlerror's message) is
+// not a leak.
 extern "C" const char *__lsan_default_options() { return "use_tls=0"; }
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libglib\nleak:_dlerror_run\nleak:_dl_exception_create_format\n";
+}
 
 namespace {
 
