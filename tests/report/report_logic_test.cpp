@@ -213,10 +213,10 @@ TEST_F(ReportLogicTest, AGroupWithZeroPiecesHasNoAverageInsteadOfFailingTheRepor
     EXPECT_EQ(ds.valueAt(1, ds.fieldIndex(QStringLiteral("PESO"))).toDouble(), 7.5);
 
     // The statement as first written divides by that zero, and the database refuses the whole report.
-    QString original = sql::kSqlRelatorio;
+    QString original = sql::statement(u"relatorio_principal");
     original.replace(QStringLiteral("CASE WHEN SUM(l.quantidade) = 0 THEN NULL ELSE SUM(L.peso) / SUM(l.quantidade) END"),
                      QStringLiteral("(SUM(L.peso) / SUM(l.quantidade))"));
-    ASSERT_NE(original, sql::kSqlRelatorio);
+    ASSERT_NE(original, sql::statement(u"relatorio_principal"));
     report->Q_Relatorio.setSql(original);
     try {
         report->prepare(c);
