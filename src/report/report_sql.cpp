@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QHash>
 
+// Registers the statements' resource; the static initialiser that does the same
+// may run after a caller that reads a statement during static initialisation.
+static void initStatementResources() { Q_INIT_RESOURCE(report_sql); }
 
 namespace r20::report::sql {
 
 namespace {
 
-const QString kFolder = QStringLiteral(":/r20/report/sql");
-const QString kPieceMarker = QStringLiteral("-- @");
+// Plain literals: the statements may be read during static initialisation.
+constexpr char kFolder[] = ":/r20/report/sql";
+constexpr QLatin1String kPieceMarker("-- @");
 
 struct Statements {
     QHash<QString, QString> texts;
@@ -50,8 +54,9 @@ const Statements &statements()
     // Built once; the resource is part of the library, so this cannot fail at
     // run time unless the build left a file out, which the tests catch.
     static const Statements all = [] {
+        initStatementResources();
         Statements s;
-        const QDir dir(kFolder);
+        const QDir dir(QString::fromLatin1(kFolder));
         for (const QString &file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
             QFile f(dir.filePath(file));
             if (!f.open(QIODevice::ReadOnly))
@@ -77,6 +82,17 @@ const QString &statement(QStringView name)
     if (it == s.texts.cend())
         throw Error(QStringLiteral("O comando SQL \"%1\" não faz parte do relatório.").arg(name));
     return *it;
+}
+
+QStringList names()
+{
+    QStringList out;
+    const Statements &s = statements();
+    for (auto it = s.texts.cbegin(); it != s.texts.cend(); ++it)
+        if (s.pieces.value(it.key()).isEmpty())
+            out << it.key();
+    out.sort();
+    return out;
 }
 
 const QString &piece(QStringView name, QStringView piece)

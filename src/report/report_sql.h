@@ -7,12 +7,16 @@
 // in their files a line "-- @name" opens the piece called name.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace r20::report::sql {
 
 // The text of the statement <name>.sql; an unknown name raises Error.
 const QString &statement(QStringView name);
+
+// The names of the statements that stand whole (files without pieces), sorted.
+QStringList names();
 
 // The piece "-- @piece" of the statement file <name>.sql, without the line
 // break that ends it; an unknown name or piece raises Error.

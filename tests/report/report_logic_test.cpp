@@ -4,7 +4,7 @@
 #include "report/r20_report.h"
 #include "report/report_sql.h"
 
-#include "report/report_fixture.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
         pt.decimalSeparator = QLatin1Char(',');
         pt.thousandSeparator = QLatin1Char('.');
         FormatSettings::setCurrent(pt);
-        session = std::make_unique<test::ReportSession>(plant.path);
+        session = std::make_unique<test::Session>(plant.path);
         report = std::make_unique<R20Report>(session->connection());
     }
     void TearDown() override
@@ -69,8 +69,8 @@ protected:
         return out;
     }
 
-    test::ReportPlant plant;
-    std::unique_ptr<test::ReportSession> session;
+    test::Plant plant{{.rows = test::PlantRows::Report}};
+    std::unique_ptr<test::Session> session;
     std::unique_ptr<R20Report> report;
 };
 

@@ -37,6 +37,14 @@ TEST(ReportSql, EveryFileIsBuiltInAsItStands)
     }
 }
 
+TEST(ReportSql, NamesAreTheStatementsThatStandWhole)
+{
+    // The two assembled ones are read by piece only.
+    EXPECT_EQ(sql::names(), (QStringList{"data_emissao", "entradas_sem_saidas", "linhas_producao",
+                                          "pesquisa_destinos", "pesquisa_produtos", "relatorio_entradas",
+                                          "relatorio_entradas_por_habilitacao", "relatorio_principal"}));
+}
+
 TEST(ReportSql, PiecesStandBetweenTheirMarkers)
 {
     struct Case {
