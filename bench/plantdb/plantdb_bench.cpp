@@ -12,7 +12,7 @@
 #include "plantdb/session_objects.h"
 #include "report/report_sql.h"
 #include "session/db_routines.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "sql/functions.h"
 #include "sql/translator.h"
 

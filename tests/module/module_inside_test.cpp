@@ -3,11 +3,11 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
-#include "lookup/C_PesquisaGlobal7.h"
-#include "lookup/C_PesquisaGlobal7Report.h"
+#include "lookup/single_lookup.h"
+#include "lookup/multi_lookup.h"
 #include "module/module_inside.h"
 #include "module/module_state.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/db_routines.h"
 
 #include "plant.h"

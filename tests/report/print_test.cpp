@@ -2,7 +2,7 @@
 // job into a PDF file (scripts/start-cups.sh sets it up).
 #include "core/format_settings.h"
 #include "report/r20_report.h"
-#include "report/report_output.h"
+#include "report/report_print.h"
 
 #include "report/pdf_text.h"
 #include "app.h"

@@ -2,7 +2,7 @@
 #include "core/format_settings.h"
 #include "db/query.h"
 #include "plantdb/plantdb.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/bitmap.h"
 #include "session/db_routines.h"
 

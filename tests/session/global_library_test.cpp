@@ -2,7 +2,7 @@
 #include "core/format_settings.h"
 #include "db/sqlite/embedded.h"
 #include "plantdb/session_objects.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/db_routines.h"
 
 #include "plant.h"

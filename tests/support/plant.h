@@ -11,7 +11,7 @@
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "plantdb/session_objects.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "test_printers.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "plant.h"
 
 #include "plantdb/plantdb.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 
 namespace r20::test {
 

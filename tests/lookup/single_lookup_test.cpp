@@ -1,5 +1,5 @@
 // The single-choice lookup dialog on a small plant, driven inside its modal loop.
-#include "lookup/C_PesquisaGlobal7.h"
+#include "lookup/single_lookup.h"
 
 #include "lookup_fixture.h"
 #include "test_printers.h"

@@ -1,4 +1,4 @@
-#include "lookup/C_PesquisaGlobal7.h"
+#include "lookup/single_lookup.h"
 
 #include "core/error.h"
 #include "lookup/dataset_model_p.h"

@@ -1,5 +1,5 @@
 // The numeric edit as a widget, driven with QTest.
-#include "lookup/NumEdit.h"
+#include "ui/num_edit.h"
 
 #include "core/format_settings.h"
 #include "app.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using r20::lookup::TNumEdit;
+using r20::ui::TNumEdit;
 
 using r20::test::app;
 

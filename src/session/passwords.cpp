@@ -1,4 +1,4 @@
-#include "session/settings.h"
+#include "session/passwords.h"
 
 #include "core/error.h"
 #include "core/settings.h"
@@ -18,8 +18,6 @@ QString readSetting(const char *envName, const QString &key)
 }
 
 } // namespace
-
-QString settingsFilePath() { return r20::settingsFilePath(); }
 
 QString SenhaRole()
 {

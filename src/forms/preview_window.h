@@ -20,7 +20,7 @@ class Report;
 class ReportViewer;
 } // namespace r20::engine
 
-namespace r20::lookup {
+namespace r20::ui {
 class TNumEdit;
 }
 
@@ -69,7 +69,7 @@ protected:
     QLabel *Label2 = nullptr;
     QToolButton *SpeedButton3 = nullptr;
     QToolButton *SpeedButton4 = nullptr;
-    r20::lookup::TNumEdit *NumEdit1 = nullptr;
+    r20::ui::TNumEdit *NumEdit1 = nullptr;
     QToolButton *SpeedButton5 = nullptr;
     QToolButton *SpeedButton6 = nullptr;
     QFrame *Panel3 = nullptr;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace r20::lookup {
+namespace r20::ui {
 
 // What the key rules see and leave: the text and the selection. With nothing
 // selected selStart is the caret.
@@ -122,4 +122,4 @@ private:
     bool m_focusSuspended = false; // the focus went to a menu or another window, not to another control
 };
 
-} // namespace r20::lookup
+} // namespace r20::ui

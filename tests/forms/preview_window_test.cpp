@@ -1,8 +1,8 @@
-#include "forms/U_Preview7.h"
+#include "forms/preview_window.h"
 
 #include "engine/viewer.h"
 #include "forms_test_util.h"
-#include "lookup/NumEdit.h"
+#include "ui/num_edit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,7 +31,7 @@ protected:
         preview.show();
         preview.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
-        box = preview.findChild<lookup::TNumEdit *>(QStringLiteral("NumEdit1"));
+        box = preview.findChild<ui::TNumEdit *>(QStringLiteral("NumEdit1"));
         zoom = preview.findChild<QComboBox *>(QStringLiteral("AdrockComboBox1"));
         ASSERT_NE(box, nullptr);
         ASSERT_NE(zoom, nullptr);
@@ -46,7 +46,7 @@ protected:
 
     test::NumberedReport data{12};
     TCF_Preview7 preview;
-    lookup::TNumEdit *box = nullptr;
+    ui::TNumEdit *box = nullptr;
     QComboBox *zoom = nullptr;
 };
 
@@ -62,7 +62,7 @@ TEST_F(PreviewWindow, ExecuteOpensMaximizedWithThePagesVisibleWithoutAClick)
         EXPECT_TRUE(preview.isExecuted());
         EXPECT_TRUE(QTest::qWaitFor([&] { return preview.viewer()->currentPage() == 1; }));
         EXPECT_TRUE(preview.windowState() & Qt::WindowMaximized);
-        auto *box = preview.findChild<lookup::TNumEdit *>(QStringLiteral("NumEdit1"));
+        auto *box = preview.findChild<ui::TNumEdit *>(QStringLiteral("NumEdit1"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }))
             << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none"));
         EXPECT_EQ(box->Value(), 1);

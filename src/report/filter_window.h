@@ -4,7 +4,7 @@
 // A thin view: its controls fill a FilterChoices value, and the report logic
 // (R20Report) does the rest, for the preview and for the printer alike.
 
-#include "forms/C_Print_Form7.h"
+#include "forms/print_form.h"
 #include "report/filter_choices.h"
 
 #include <QDateTime>
@@ -25,8 +25,10 @@ class Connection;
 }
 namespace r20::lookup {
 class TF_PesquisaGlobal7Report;
-class TNumEdit;
 } // namespace r20::lookup
+namespace r20::ui {
+class TNumEdit;
+} // namespace r20::ui
 
 namespace r20::report {
 
@@ -71,7 +73,7 @@ public:
     QPlainTextEdit *edtDestinos = nullptr;
     QToolButton *b_pesquisaDestino = nullptr;
     QLabel *lblDestinos = nullptr;
-    lookup::TNumEdit *edtProduto = nullptr;
+    ui::TNumEdit *edtProduto = nullptr;
     QToolButton *btnProduto = nullptr;
     QLabel *txtProduto = nullptr;
     QCheckBox *chkTotalizarPorHabilitacao = nullptr;

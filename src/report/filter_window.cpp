@@ -1,12 +1,12 @@
-#include "report/U_RRastreabilidadeSinteseDesossaV6.h"
+#include "report/filter_window.h"
 
 #include "core/error.h"
 #include "core/format_settings.h"
 #include "engine/document.h"
-#include "engine/render.h"
-#include "forms/U_Preview7.h"
-#include "lookup/C_PesquisaGlobal7Report.h"
-#include "lookup/NumEdit.h"
+#include "engine/print.h"
+#include "forms/preview_window.h"
+#include "lookup/multi_lookup.h"
+#include "ui/num_edit.h"
 #include "lookup/date_edit.h"
 #include "report/r20_report.h"
 #include "report/report_sql.h"
@@ -148,7 +148,7 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(db::Con
     lblDestinos = navyLabel(p, QStringLiteral("lblDestinos"), QStringLiteral("<Todos>"), at(235, 226, 0, 0).topLeft());
 
     label(QStringLiteral("Produto"), 280);
-    edtProduto = new lookup::TNumEdit(p);
+    edtProduto = new ui::TNumEdit(p);
     edtProduto->setObjectName(QStringLiteral("edtProduto"));
     edtProduto->setDecimals(0);
     edtProduto->setShowSeparator(false);
@@ -181,7 +181,7 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(db::Con
     connect(btnOrdemProducao, &QToolButton::clicked, this, guarded(&TF_RRastreabilidadeSinteseDesossaV6::btnOrdemProducaoClick));
     connect(b_pesquisaDestino, &QToolButton::clicked, this, guarded(&TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick));
     connect(btnProduto, &QToolButton::clicked, this, guarded(&TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick));
-    connect(edtProduto, &lookup::TNumEdit::exited, this, [this] {
+    connect(edtProduto, &ui::TNumEdit::exited, this, [this] {
         // A failed check keeps the focus in the field, which also stops a report command.
         if (!ui::runGuarded(this, [&] { edtProdutoExit(); }))
             edtProduto->setFocus();

@@ -1,11 +1,11 @@
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 
 #include "core/error.h"
 #include "core/format_settings.h"
 #include "db/query.h"
 #include "session/log_writer.h"
 #include "session/secrets.h"
-#include "session/settings.h"
+#include "session/passwords.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 // The multi-choice lookup dialog on a small plant, driven inside its modal loop.
-#include "lookup/C_PesquisaGlobal7Report.h"
+#include "lookup/multi_lookup.h"
 
 #include "lookup_fixture.h"
 #include "test_printers.h"

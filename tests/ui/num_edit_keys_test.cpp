@@ -1,5 +1,5 @@
 // The key rules of the numeric edit as a table, without a widget.
-#include "lookup/NumEdit.h"
+#include "ui/num_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using r20::lookup::NumEditState;
-using r20::lookup::NumKeyOutcome;
-using r20::lookup::numEditKey;
+using r20::ui::NumEditState;
+using r20::ui::NumKeyOutcome;
+using r20::ui::numEditKey;
 using Kind = NumKeyOutcome::Kind;
 
 const QChar comma(u',');
@@ -53,19 +53,19 @@ TEST(NumEditKeys, OneCharacterAtATime)
         {"minus in front of a negative value", {"-150", 0, 0}, u'-', 0, Kind::Applied, {"150", 0, 0}},
         {"digit in front of the minus sign", {"-150", 0, 0}, u'5', 0, Kind::Beep, {}},
         {"separator in front of the minus sign", {"-150", 0, 0}, u',', 2, Kind::Beep, {}},
-        {"paste in front of the minus sign", {"-150", 0, 0}, QChar(r20::lookup::kCtrlV), 0, Kind::Beep, {}},
+        {"paste in front of the minus sign", {"-150", 0, 0}, QChar(r20::ui::kCtrlV), 0, Kind::Beep, {}},
         {"digit over a selection starting at the minus sign", {"-150", 0, 2}, u'7', 0, Kind::Applied, {"750", 1, 0}},
         {"letter", {"12", 2, 0}, u'a', 2, Kind::Beep, {}},
         {"blank", {"12", 2, 0}, u' ', 2, Kind::Beep, {}},
         {"Enter", {"12", 2, 0}, QChar(13), 2, Kind::Beep, {}},
         {"Ctrl+A", {"12", 2, 0}, QChar(1), 2, Kind::Beep, {}},
-        {"Backspace at the end of a full decimal part", {"12,34", 5, 0}, QChar(r20::lookup::kBackspace), 2, Kind::Applied, {"12,3", 4, 0}},
-        {"Backspace inside a full decimal part acts alone", {"12,34", 4, 0}, QChar(r20::lookup::kBackspace), 2, Kind::Applied, {"12,4", 3, 0}},
-        {"Backspace deletes the selection", {"1234", 1, 2}, QChar(r20::lookup::kBackspace), 0, Kind::Applied, {"14", 1, 0}},
-        {"Backspace at the start", {"12", 0, 0}, QChar(r20::lookup::kBackspace), 0, Kind::Applied, {"12", 0, 0}},
-        {"copy passes on", {"12,34", 0, 5}, QChar(r20::lookup::kCtrlC), 2, Kind::PassOn, {"12,34", 0, 5}},
-        {"cut passes on", {"12,34", 0, 5}, QChar(r20::lookup::kCtrlX), 2, Kind::PassOn, {"12,34", 0, 5}},
-        {"paste passes on inside a full decimal part", {"12,34", 4, 0}, QChar(r20::lookup::kCtrlV), 2, Kind::PassOn, {"12,34", 4, 0}},
+        {"Backspace at the end of a full decimal part", {"12,34", 5, 0}, QChar(r20::ui::kBackspace), 2, Kind::Applied, {"12,3", 4, 0}},
+        {"Backspace inside a full decimal part acts alone", {"12,34", 4, 0}, QChar(r20::ui::kBackspace), 2, Kind::Applied, {"12,4", 3, 0}},
+        {"Backspace deletes the selection", {"1234", 1, 2}, QChar(r20::ui::kBackspace), 0, Kind::Applied, {"14", 1, 0}},
+        {"Backspace at the start", {"12", 0, 0}, QChar(r20::ui::kBackspace), 0, Kind::Applied, {"12", 0, 0}},
+        {"copy passes on", {"12,34", 0, 5}, QChar(r20::ui::kCtrlC), 2, Kind::PassOn, {"12,34", 0, 5}},
+        {"cut passes on", {"12,34", 0, 5}, QChar(r20::ui::kCtrlX), 2, Kind::PassOn, {"12,34", 0, 5}},
+        {"paste passes on inside a full decimal part", {"12,34", 4, 0}, QChar(r20::ui::kCtrlV), 2, Kind::PassOn, {"12,34", 4, 0}},
         {"comma becomes a full-stop separator", {"12", 2, 0}, u',', 2, Kind::Applied, {"12.", 3, 0}, QChar(u'.')},
         {"a separator that cannot be typed", {"12", 2, 0}, u',', 2, Kind::Beep, {}, QChar(u'\u00b7')},
     };
@@ -121,8 +121,8 @@ TEST(NumEditKeys, ParseText)
         {"1,2,3", 1.23}, {"--5", -5}, {"5-", 5}, {" 7 ", 7}, {"-0,00", 0}, {"1234567,50", 1234567.5},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(r20::lookup::TNumEdit::ParseText(QString::fromUtf8(c.text), comma), c.value) << '"' << c.text << '"';
-    EXPECT_DOUBLE_EQ(r20::lookup::TNumEdit::ParseText(QStringLiteral("1,234.56"), QChar(u'.')), 1234.56);
+        EXPECT_DOUBLE_EQ(r20::ui::TNumEdit::ParseText(QString::fromUtf8(c.text), comma), c.value) << '"' << c.text << '"';
+    EXPECT_DOUBLE_EQ(r20::ui::TNumEdit::ParseText(QStringLiteral("1,234.56"), QChar(u'.')), 1234.56);
 }
 
 } // namespace

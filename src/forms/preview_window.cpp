@@ -1,9 +1,9 @@
-#include "forms/U_Preview7.h"
+#include "forms/preview_window.h"
 
 #include "core/error.h"
 #include "engine/viewer.h"
-#include "forms/C_Global_Form7.h"
-#include "lookup/NumEdit.h"
+#include "forms/base_form.h"
+#include "ui/num_edit.h"
 #include "ui/error_box.h"
 
 #include <QAction>
@@ -200,7 +200,7 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     pagingRow->setSpacing(1);
     SpeedButton3 = pagingButton(Panel2, QStringLiteral("SpeedButton3"), QStringLiteral("Primeira página"), Glyph::First);
     SpeedButton4 = pagingButton(Panel2, QStringLiteral("SpeedButton4"), QStringLiteral("Página anterior"), Glyph::Prior);
-    NumEdit1 = new lookup::TNumEdit(Panel2);
+    NumEdit1 = new ui::TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->setAlignment(Qt::AlignHCenter);
     NumEdit1->setDecimals(0);
@@ -306,8 +306,8 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     connect(SpeedButton6, &QToolButton::clicked, this, &TCF_Preview7::lastPage);
     connect(AdrockComboBox1, &QComboBox::activated, this, &TCF_Preview7::applyZoom);
 
-    connect(NumEdit1, &lookup::TNumEdit::entered, this, [this] { ui::runGuarded(this, [this] { generateOnce(); }); });
-    connect(NumEdit1, &lookup::TNumEdit::exited, this, [this] { ui::runGuarded(this, [this] { gotoTypedPage(); }); });
+    connect(NumEdit1, &ui::TNumEdit::entered, this, [this] { ui::runGuarded(this, [this] { generateOnce(); }); });
+    connect(NumEdit1, &ui::TNumEdit::exited, this, [this] { ui::runGuarded(this, [this] { gotoTypedPage(); }); });
     NumEdit1->installEventFilter(this);
 
     connect(ppViewer1, &engine::ReportViewer::pageChanged, this, [this](int page) { NumEdit1->setValue(page); });

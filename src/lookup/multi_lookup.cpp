@@ -1,4 +1,4 @@
-#include "lookup/C_PesquisaGlobal7Report.h"
+#include "lookup/multi_lookup.h"
 
 #include "core/error.h"
 #include "lookup/dataset_model_p.h"

@@ -6,7 +6,7 @@
 // by overriding B_VisualizaClick / B_ImprimeClick, or by binding a button to
 // another handler with bindClick().
 
-#include "forms/C_Global_Form7.h"
+#include "forms/base_form.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "forms/C_Print_Form7.h"
+#include "forms/print_form.h"
 
 #include "core/error.h"
 #include "engine/viewer.h"
-#include "forms/U_Preview7.h"
+#include "forms/preview_window.h"
 #include "forms_test_util.h"
-#include "lookup/NumEdit.h"
+#include "ui/num_edit.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -223,7 +223,7 @@ TEST_F(PrintFormTest, TheFocusedFieldsExitRunsBeforeTheCommand)
 
 TEST_F(PrintFormTest, AFieldThatRefusesToLetGoStopsTheCommand)
 {
-    auto *product = new lookup::TNumEdit(window.filter->parentWidget());
+    auto *product = new ui::TNumEdit(window.filter->parentWidget());
     window.filter->parentWidget()->layout()->addWidget(product);
     product->setMaxValue(100);
     product->setValue(150);

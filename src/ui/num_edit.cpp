@@ -1,4 +1,4 @@
-#include "lookup/NumEdit.h"
+#include "ui/num_edit.h"
 
 #include "core/format_settings.h"
 
@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-namespace r20::lookup {
+namespace r20::ui {
 
 namespace {
 
@@ -349,4 +349,4 @@ void TNumEdit::paintEvent(QPaintEvent *e)
     p.drawText(r, int(Alignment() | Qt::AlignVCenter), paintedText());
 }
 
-} // namespace r20::lookup
+} // namespace r20::ui

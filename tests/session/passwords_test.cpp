@@ -1,7 +1,8 @@
 #include "core/error.h"
+#include "core/settings.h"
 #include "session/ansi_codepage.h"
 #include "session/secrets.h"
-#include "session/settings.h"
+#include "session/passwords.h"
 
 #include "test_printers.h"
 

@@ -1,6 +1,6 @@
-#include "forms/C_Print_Form7.h"
+#include "forms/print_form.h"
 
-#include "forms/U_Preview7.h"
+#include "forms/preview_window.h"
 #include "ui/error_box.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "forms/C_Global_Form7.h"
+#include "forms/base_form.h"
 
 #include "db/dataset.h"
 

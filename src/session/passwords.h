@@ -2,7 +2,8 @@
 
 // The two password settings of the module. Nothing holds them in the binary:
 // each is read when needed, first from the environment, then from the INI file
-// settingsFilePath(); neither value ever appears in a message.
+// settingsFilePath() (core/settings.h, which owns the file and its rules);
+// neither value ever appears in a message.
 //
 //   SenhaRole        env R20_SENHA_ROLE         key SenhaRole
 //   SenhaUsuarioPDV  env R20_SENHA_USUARIO_PDV  key SenhaUsuarioPDV
@@ -13,10 +14,6 @@
 #include <QString>
 
 namespace r20::session {
-
-// <the user's configuration folder>/r20/r20.ini (QStandardPaths::GenericConfigLocation,
-// so XDG_CONFIG_HOME moves it).
-QString settingsFilePath();
 
 // The role password, letters and digits only. Throws r20::Error when it is
 // not configured, when the settings file is readable by others, or when the
