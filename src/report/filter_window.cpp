@@ -316,7 +316,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnOrdemProducaoClick()
 
 void TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick()
 {
-    const auto keys = openLookup(sql::kSqlPesquisaDestino, true);
+    const auto keys = openLookup(sql::statement(u"pesquisa_destinos"), true);
     if (!keys)
         return;
     for (const QString &key : *keys) {
@@ -330,7 +330,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick()
 void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick()
 {
     edtProduto->setFocus();
-    const auto keys = openLookup(sql::kSqlPesquisaProduto, false);
+    const auto keys = openLookup(sql::statement(u"pesquisa_produtos"), false);
     if (!keys || keys->isEmpty())
         return;
     const auto value = FormatSettings::current().parseNumber(keys->first());

@@ -3,7 +3,7 @@
 
 #include "module/r20module.h"
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -95,7 +95,7 @@ protected:
         ASSERT_NE(module().handle, nullptr) << dlerror();
         ASSERT_TRUE(module().DBSyncXE && module().SetEmpresa && module().report && module().LibExit);
     }
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
 };
 
 } // namespace

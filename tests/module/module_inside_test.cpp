@@ -10,7 +10,7 @@
 #include "session/global_library.h"
 #include "session/db_routines.h"
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ protected:
         return t;
     }
 
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
 };
 
 } // namespace

@@ -7,7 +7,8 @@
 #include "session/db_routines.h"
 #include "ui/error_box.h"
 
-#include "report/report_fixture.h"
+#include "app.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QAbstractItemModel>
@@ -32,15 +33,6 @@ using namespace r20::report;
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "report_window_test";
-    static char *argv[] = {arg0, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 // Calls `handle` with the active modal window until it returns true (it closes the window).
 void whenModal(std::function<bool(QWidget *)> handle)
 {
@@ -57,8 +49,8 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
-        session = std::make_unique<test::ReportSession>(plant.path);
+        test::app();
+        session = std::make_unique<test::Session>(plant.path);
         pesquisa = std::make_unique<lookup::TF_PesquisaGlobal7Report>(session->connection());
         window = std::make_unique<TF_RRastreabilidadeSinteseDesossaV6>(session->connection(), pesquisa.get());
         ui::setErrorBoxHandler([this](QWidget *, const QString &m) { errors << m; });
@@ -107,8 +99,8 @@ protected:
         });
     }
 
-    test::ReportPlant plant;
-    std::unique_ptr<test::ReportSession> session;
+    test::Plant plant{{.rows = test::PlantRows::Report}};
+    std::unique_ptr<test::Session> session;
     std::unique_ptr<lookup::TF_PesquisaGlobal7Report> pesquisa;
     std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6> window;
     QStringList errors;

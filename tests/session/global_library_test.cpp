@@ -5,7 +5,7 @@
 #include "session/global_library.h"
 #include "session/db_routines.h"
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ protected:
             p.remove(QStringLiteral("DEFAULT COMPANY"));
     }
 
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
     std::shared_ptr<RecordingExtension> extension;
     TGlobal_Library library;
     FormatSettings saved;

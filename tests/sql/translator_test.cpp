@@ -1,6 +1,6 @@
 #include "core/error.h"
-#include "corpus.h"
-#include "plant_fixture.h"
+#include "statements.h"
+#include "catalogue.h"
 #include "sql/lexer.h"
 #include "sql/translator.h"
 
@@ -52,7 +52,7 @@ TEST(SqlCorpus, MainReportQueryShape)
 {
     QString text;
     for (const auto &[name, t] : test::corpus())
-        if (name == QLatin1String("run_relatorio.sql"))
+        if (name == QLatin1String("relatorio_principal.sql"))
             text = t;
     ASSERT_FALSE(text.isEmpty());
     const Translation t = tr(text);

@@ -2,6 +2,7 @@
 #include "ui/num_edit.h"
 
 #include "core/format_settings.h"
+#include "app.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,14 +20,7 @@ namespace {
 
 using r20::ui::TNumEdit;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "ui_numedit_tests";
-    static char *argv[] = {name, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
+using r20::test::app;
 
 // Catches the key presses the edit gets, before its own handling.
 class KeyDownRecorder : public QObject {

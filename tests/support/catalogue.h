@@ -2,7 +2,8 @@
 
 // The part of the plant's schema that the module's statements read, with
 // Oracle column types, as a catalogue for the translator and as DDL for an
-// embedded test database.
+// embedded test database. Apart from the plant file (plant.h): the
+// translator's tests and benchmarks need no plant, only its columns.
 
 #include "sql/translator.h"
 
@@ -11,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace r20::sql::test {
+namespace r20::test {
 
 // "SCHEMA.TABLE: COLUMN TYPE, COLUMN TYPE, ..." one table a line.
 inline const char *plantTables()
@@ -62,13 +63,13 @@ inline QHash<QString, QString> plantRoutines()
     };
 }
 
-class PlantCatalogue : public Catalogue {
+class PlantCatalogue : public sql::Catalogue {
 public:
     PlantCatalogue()
     {
         for (const QString &line : QString::fromLatin1(plantTables()).split(QLatin1Char('\n'))) {
             const qsizetype colon = line.indexOf(QLatin1Char(':'));
-            std::vector<ColumnInfo> cols;
+            std::vector<sql::ColumnInfo> cols;
             // Split at commas that start a new column, not inside "NUMBER(10,2)".
             static const QRegularExpression sep(QStringLiteral(",\\s+(?=[A-Z_][A-Z0-9_]* )"));
             for (const QString &def : line.mid(colon + 1).split(sep)) {
@@ -79,7 +80,7 @@ public:
         }
         m_routines = plantRoutines();
     }
-    std::optional<std::vector<ColumnInfo>> columns(const QString &schema, const QString &table) const override
+    std::optional<std::vector<sql::ColumnInfo>> columns(const QString &schema, const QString &table) const override
     {
         auto it = m_tables.find(schema + QLatin1Char('.') + table);
         if (it == m_tables.end())
@@ -93,11 +94,11 @@ public:
             return std::nullopt;
         return it.value();
     }
-    const QHash<QString, std::vector<ColumnInfo>> &tables() const { return m_tables; }
+    const QHash<QString, std::vector<sql::ColumnInfo>> &tables() const { return m_tables; }
 
 private:
-    QHash<QString, std::vector<ColumnInfo>> m_tables;
+    QHash<QString, std::vector<sql::ColumnInfo>> m_tables;
     QHash<QString, QString> m_routines;
 };
 
-} // namespace r20::sql::test
+} // namespace r20::test

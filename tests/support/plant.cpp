@@ -1,39 +1,21 @@
-#pragma once
+#include "plant.h"
 
-// A hand-made plant for the report's tests: one company, two deboning lines,
-// four production orders that between them reach every part of the report.
-//
-//   OP 501 (line 1): lots to UE/ALEMANHA (one with a US separation lot), to
-//          MI and to CHINA (stored traceability code EXT-77), and a returned
-//          lot left out; weighed inputs, one quartered (TRASEIRO), one not.
-//   OP 502 (line 2, own SIF and place): one lot, no inputs (no entries block).
-//   OP 503 (line 1): weighed inputs but no output lot (scratch list 4).
-//   OP 504 (line 1): a lot whose pieces sum to 0, and one of a product whose
-//          family has no cut reference.
-// Production date 15/03/2024, slaughter date 14/03/2024.
-
+#include "db/query.h"
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "plantdb/schema.h"
-#include "session/global_library.h"
+#include "plantdb/session_objects.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
-#include <QString>
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace r20::test {
 
-inline constexpr char kUser[] = "INSPETOR";
-inline constexpr char kPassword[] = "Fixture-Senha-1";
-inline constexpr char kRolePassword[] = "ROLEFIXTURE42";
+namespace {
 
-inline const QDate kProducao(2024, 3, 15);
-inline const QDate kAbate(2024, 3, 14);
-
-// The plant's rows, written with SCHEMA.TABLE names.
-inline const char *reportFixtureRows()
+// The rows of PlantRows::Report, written with SCHEMA.TABLE names.
+const char *reportRows()
 {
     return R"(
 INSERT INTO VANDO_FIS.EMPRESA (CODIGO_EMPRESA, NOME, SIF, CIDADE, UF) VALUES (1, 'Frigorifico Vale', 1234, 'Campo Verde', 'MT');
@@ -109,65 +91,133 @@ INSERT INTO VANDO_PEC.PESAGEM_DESOSSA VALUES (4, 3, 102, 1, 9, 88, '2024-03-15 0
 )";
 }
 
-// The plant file, created once per fixture object.
-struct ReportPlant {
-    QTemporaryDir dir;
-    QString path;
+const char *companyRows()
+{
+    return R"(
+INSERT INTO VANDO_FIS.EMPRESA (CODIGO_EMPRESA, NOME) VALUES (1, 'Frigorifico Um');
+INSERT INTO VANDO_FIS.EMPRESA (CODIGO_EMPRESA, NOME) VALUES (12, 'Frigorifico Doze');
+INSERT INTO VANDO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, ID_TIPO_CONSERVACAO, ID_GRUPO, CODIGO_MATERIAL) VALUES (1, 4711, 'PICANHA', 1, 2, 7);
+)";
+}
 
-    ReportPlant()
-    {
-        path = dir.path() + QStringLiteral("/plant.db");
-        plantdb::PlantAccess access;
-        access.user = QString::fromLatin1(kUser);
-        access.password = QString::fromLatin1(kPassword);
-        access.rolePassword = QString::fromLatin1(kRolePassword);
-        access.cost = plantdb::HashCost::Minimal;
-        plantdb::createPlantFile(path, access);
-        exec(QString::fromUtf8(reportFixtureRows()));
+QString withTableNames(const QString &text)
+{
+    static const QRegularExpression table(QStringLiteral("\\b(VANDO(?:_[A-Z]+)?)\\.([A-Z_]+)\\b"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = table.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        out += plantdb::tableName(m.captured(1), m.captured(2));
+        last = m.capturedEnd();
     }
+    out += text.mid(last);
+    return out;
+}
 
-    // Runs SQLite text on the plant, SCHEMA.TABLE names written plainly.
-    void exec(const QString &text) const
+} // namespace
+
+Plant::Plant(const PlantOptions &options)
+{
+    path = dir.filePath(QStringLiteral("plant.db"));
+    plantdb::PlantAccess access;
+    access.user = QString::fromLatin1(kUser);
+    access.password = QString::fromLatin1(kPassword);
+    access.rolePassword = QString::fromLatin1(kRolePassword);
+    access.cost = plantdb::HashCost::Minimal;
+    plantdb::createPlantFile(path, access);
     {
-        static const QRegularExpression table(QStringLiteral("\\b(VANDO(?:_[A-Z]+)?)\\.([A-Z_]+)\\b"));
-        QString sql = text;
-        QString out;
-        qsizetype last = 0;
-        for (auto it = table.globalMatch(sql); it.hasNext();) {
-            const auto m = it.next();
-            out += sql.mid(last, m.capturedStart() - last);
-            out += plantdb::tableName(m.captured(1), m.captured(2));
-            last = m.capturedEnd();
-        }
-        out += sql.mid(last);
         db::sqlite::Database db(path, db::sqlite::Database::Mode::ReadWrite);
-        db.exec(out);
+        if (options.salesUser)
+            plantdb::createUser(db, QStringLiteral("VENDAS"), QStringLiteral("vendas"), plantdb::HashCost::Minimal,
+                                std::vector<qint64>{2});
+        switch (options.rows) {
+        case PlantRows::None:
+            break;
+        case PlantRows::Companies:
+            db.exec(withTableNames(QString::fromUtf8(companyRows())));
+            break;
+        case PlantRows::Report:
+            db.exec(withTableNames(QString::fromUtf8(reportRows())));
+            break;
+        }
+        if (options.fill)
+            options.fill(db);
     }
-};
-
-// A session on the plant as the module opens it (role, NLS, company 1).
-struct ReportSession {
-    std::unique_ptr<session::TGlobal_Library> library;
-
-    explicit ReportSession(const QString &plantPath)
-    {
-        plantdb::install();
+    if (options.freshSessionObjects) {
         qputenv("R20_SENHA_ROLE", kRolePassword);
-        library = std::make_unique<session::TGlobal_Library>();
-        session::Global_Library = library.get();
-        auto &p = library->DBXConnection.params();
-        p.setValue(QStringLiteral("Database"), plantPath);
-        p.setValue(QStringLiteral("User_Name"), QString::fromLatin1(kUser));
-        p.setValue(QStringLiteral("Password"), QString::fromLatin1(kPassword));
-        p.setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-        library->DBXConnection.open();
+        db::sqlite::installExtension(std::make_shared<plantdb::PlantExtension>());
     }
-    ~ReportSession()
-    {
-        session::Global_Library = nullptr;
-        library.reset();
+}
+
+void Plant::exec(const QString &text) const
+{
+    db::sqlite::Database db(path, db::sqlite::Database::Mode::ReadWrite);
+    db.exec(withTableNames(text));
+}
+
+void Plant::setLogo(qint64 company, const std::optional<QByteArray> &logo) const
+{
+    db::sqlite::Database db(path, db::sqlite::Database::Mode::ReadWrite);
+    auto st = db.prepare(QStringLiteral("UPDATE %1 SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = :c")
+                             .arg(plantdb::tableName(QStringLiteral("VANDO_FIS"), QStringLiteral("EMPRESA"))));
+    st.bind(QStringLiteral(":logo"), logo ? Variant::fromBytes(*logo) : Variant::null());
+    st.bind(QStringLiteral(":c"), Variant::fromInt64(company));
+    while (st.step()) {
     }
-    db::Connection &connection() { return library->DBXConnection; }
-};
+}
+
+QByteArray Plant::bytes() const
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString cell(const Variant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.type() == VariantType::Double)
+        return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return v.toString();
+}
+
+QStringList rowsOf(const db::DataSet &data)
+{
+    QStringList out;
+    for (int r = 0; r < data.rowCount(); ++r) {
+        QStringList fields;
+        for (const Variant &v : data.row(r))
+            fields << cell(v);
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList namesOf(const db::DataSet &data)
+{
+    QStringList out;
+    for (const db::Field &f : data.fields())
+        out << f.name;
+    return out;
+}
+
+db::DataSet run(db::Connection &c, const QString &sql, const Binds &params)
+{
+    db::Query q(c);
+    q.setSql(sql);
+    for (const auto &[name, value] : params)
+        q.paramByName(name).setValue(value);
+    return q.open();
+}
+
+void exec(db::Connection &c, const QString &sql, const Binds &params)
+{
+    db::Query q(c);
+    q.setSql(sql);
+    for (const auto &[name, value] : params)
+        q.paramByName(name).setValue(value);
+    q.execSql();
+}
 
 } // namespace r20::test
