@@ -2,6 +2,7 @@
 # Installs the Debian 12 packages the build, the tests and the demo need (as root).
 # Only what is missing is installed, so a second run costs a few seconds.
 set -euo pipefail
+. "$(dirname "$0")/lib/install.sh"
 
 packages=(
   build-essential cmake pkg-config
@@ -17,16 +18,4 @@ packages=(
   cups printer-driver-cups-pdf
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+need_packages "${packages[@]}"

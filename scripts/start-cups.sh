@@ -6,22 +6,12 @@
 #   R20_CUPS_QUEUE    queue name            (default R20_PDF)
 #   R20_CUPS_PDF_DIR  folder of the output  (default /var/spool/cups-pdf/r20)
 set -euo pipefail
+. "$(dirname "$0")/lib/install.sh"
 
 queue=${R20_CUPS_QUEUE:-R20_PDF}
 out=${R20_CUPS_PDF_DIR:-/var/spool/cups-pdf/r20}
 
-missing=()
-for p in cups printer-driver-cups-pdf; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+need_packages cups printer-driver-cups-pdf
 
 # Every job, whoever sends it, goes to one known folder.
 mkdir -p "$out"

@@ -12,6 +12,7 @@
 # The role owns the database of the same name and authenticates with
 # scram-sha-256 over TCP only.
 set -euo pipefail
+. "$(dirname "$0")/lib/install.sh"
 
 port=${R20_PG_PORT:-55432}
 dir=${R20_PG_DIR:-/tmp/r20-pg}
@@ -21,18 +22,7 @@ case "$R20_PG_PASSWORD" in
   *[!A-Za-z0-9]*) echo "start-postgres: R20_PG_PASSWORD must be letters and digits" >&2; exit 2 ;;
 esac
 
-missing=()
-for p in postgresql odbc-postgresql; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+need_packages postgresql odbc-postgresql
 
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 # The server refuses to run as root: it runs as the postgres account then.

@@ -10,8 +10,9 @@
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "plantdb/session_objects.h"
+#include "report/report_sql.h"
 #include "session/db_routines.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "sql/functions.h"
 #include "sql/translator.h"
 
@@ -32,13 +33,7 @@ const QString kUser = QStringLiteral("BENCH");
 const QString kPassword = QStringLiteral("bench-password");
 const QString kRole = QStringLiteral("BENCHROLE1");
 
-QString corpus(const char *name)
-{
-    QFile f(QStringLiteral(R20_SQL_CORPUS_DIR "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("missing %1").arg(QLatin1String(name)));
-    return QString::fromUtf8(f.readAll());
-}
+QString statement(const char16_t *name) { return report::sql::statement(QStringView(name)); }
 
 void out(const char *key, const QString &value) { std::printf("%s=%s\n", key, value.toUtf8().constData()); }
 void out(const char *key, double value) { out(key, QString::number(value, 'f', 3)); }
@@ -202,7 +197,7 @@ int bench(const QStringList &args)
     session::LimpaClausulaIn(c, 2);
     for (int cut : {1, 2, 3})
         session::InsereClausulaIn(c, 2, Variant::fromInt16(std::int16_t(cut)));
-    const auto semSaida = run(c, corpus("listas_entradas_sem_saidas.sql"),
+    const auto semSaida = run(c, statement(u"entradas_sem_saidas"),
                               {{QStringLiteral("ID_LINHA_PRODUCAO"), Variant::fromDouble(0)},
                                {QStringLiteral("FILTRAR_DATA_ABATE"), Variant::fromInt32(0)},
                                {QStringLiteral("DATA_ABATE_INICIAL"), from}, {QStringLiteral("DATA_ABATE_FINAL"), to},
@@ -216,7 +211,7 @@ int bench(const QStringList &args)
     out("orders_without_output", QString::number(semSaida.rowCount()));
 
     t.restart();
-    const auto main = run(c, corpus("run_relatorio.sql"),
+    const auto main = run(c, statement(u"relatorio_principal"),
                           {{QStringLiteral("DATA_INICIAL"), from}, {QStringLiteral("DATA_FINAL"), to},
                            {QStringLiteral("ID_LINHA_PRODUCAO"), Variant::fromDouble(0)}, {QStringLiteral("filtrar_data_producao"), Variant::fromInt32(1)},
                            {QStringLiteral("data_abate_inicial"), from}, {QStringLiteral("data_abate_final"), to},
@@ -233,7 +228,7 @@ int bench(const QStringList &args)
     int calls = 0;
     qint64 entryRows = 0;
     const int opField = main.fieldIndex(QStringLiteral("OP")), dateField = main.fieldIndex(QStringLiteral("DATA_PRODUCAO"));
-    const QString entradas = corpus("entradas_rel_entradas.sql"), habilit = corpus("entradas_total_por_habilit.sql");
+    const QString entradas = statement(u"relatorio_entradas"), habilit = statement(u"relatorio_entradas_por_habilitacao");
     for (int r = 0; r < main.rowCount(); ++r) {
         const Variant op = main.valueAt(r, opField), produced = main.valueAt(r, dateField);
         if (seen.contains(op.toString() + produced.toString()))
@@ -264,7 +259,7 @@ int bench(const QStringList &args)
         out("entries_total_ms", entradasMs + habilitMs);
         out("ratio_entries_mean_to_main", (entradasMs + habilitMs) / (2.0 * calls) / mainMs);
     }
-    printPlan("main", explain(plant, corpus("run_relatorio.sql")));
+    printPlan("main", explain(plant, statement(u"relatorio_principal")));
     printPlan("entradas", explain(plant, entradas));
     printPlan("entr_total_por_habilit", explain(plant, habilit));
     return 0;

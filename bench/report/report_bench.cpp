@@ -12,7 +12,7 @@
 #include "plantdb/plantdb.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,6 +123,9 @@ int run(int argc, char **argv)
 
     // 1. As `r20 pdf` runs: pages written as they are laid out.
     const report::RunFigures figures = report::writeReportPdf(report, choices, pdf);
+    // What `r20 pdf` held at most; the diagnostic run below is measured apart.
+    const double runPeakRssMb = peakRssMb();
+    const bool phasedPeakApart = resetPeakRss();
     out("orders", (long long)[&] {
         QSet<double> ops;
         for (int r = 0; r < report.cds_Relatorio.rowCount(); ++r)
@@ -173,7 +176,9 @@ int run(int argc, char **argv)
     out("main_result_kb", (long long)(report.cds_Relatorio.storedBytes() / 1024));
     out("ms_per_page", figures.pages ? figures.totalSeconds * 1000 / figures.pages : 0.0);
     out("pages_per_s", double(figures.pages) / figures.totalSeconds);
-    out("peak_rss_mb", peakRssMb());
+    if (phasedPeakApart)
+        out("phased_peak_rss_mb", peakRssMb());
+    out("peak_rss_mb", runPeakRssMb);
     session::Global_Library = nullptr;
     return 0;
 }

@@ -3,8 +3,8 @@
 //   r20-bench-sql
 // It prints the two times and their ratio; nothing here asserts a time.
 
-#include "corpus.h"
-#include "plant_fixture.h"
+#include "catalogue.h"
+#include "report/report_sql.h"
 #include "sql/translator.h"
 
 #include <benchmark/benchmark.h>
@@ -14,17 +14,11 @@
 
 namespace {
 
-QString mainQuery()
-{
-    for (const auto &[name, text] : r20::sql::test::corpus())
-        if (name == QLatin1String("run_relatorio.sql"))
-            return text;
-    return {};
-}
+QString mainQuery() { return r20::report::sql::statement(u"relatorio_principal"); }
 
 void BM_TranslateCold(benchmark::State &state)
 {
-    const r20::sql::test::PlantCatalogue catalogue;
+    const r20::test::PlantCatalogue catalogue;
     const QString sql = mainQuery();
     for (auto _ : state)
         benchmark::DoNotOptimize(r20::sql::translate(sql, catalogue));
@@ -34,7 +28,7 @@ BENCHMARK(BM_TranslateCold)->Unit(benchmark::kMicrosecond);
 
 void BM_TranslateCached(benchmark::State &state)
 {
-    const r20::sql::test::PlantCatalogue catalogue;
+    const r20::test::PlantCatalogue catalogue;
     const QString sql = mainQuery();
     r20::sql::TranslationCache cache(catalogue);
     cache.translate(sql);
@@ -47,7 +41,7 @@ BENCHMARK(BM_TranslateCached)->Unit(benchmark::kMicrosecond);
 // The ratio, measured once more outside the framework so it is printed as a number.
 void printRatio()
 {
-    const r20::sql::test::PlantCatalogue catalogue;
+    const r20::test::PlantCatalogue catalogue;
     const QString sql = mainQuery();
     using clock = std::chrono::steady_clock;
     const int n = 200;

@@ -1,7 +1,7 @@
 #include "engine/document.h"
 
+#include "engine/fonts.h"
 #include "engine/layout_p.h"
-#include "engine/render.h"
 
 #include "core/error.h"
 
@@ -28,7 +28,7 @@ void ReportDocument::start()
     emit pageCountChanged(0);
     try {
         checkFonts(*m_report);
-        m_engine = std::make_unique<LayoutEngine>(*m_report);
+        m_engine = std::make_unique<LayoutEngine>(*m_report, m_formatSettings ? *m_formatSettings : FormatSettings::current());
         m_engine->begin();
         takePages();
         if (m_engine->isDone())

@@ -6,10 +6,13 @@
 
 #include "engine/page.h"
 
+#include "core/format_settings.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace r20::engine {
 
@@ -24,6 +27,11 @@ public:
     ~ReportDocument() override;
 
     Report *report() const noexcept { return m_report; }
+
+    // The separators and short date the run formats values with, from the
+    // next start() on. Without them a run takes the module's settings in
+    // force when it starts (FormatSettings::current()).
+    void setFormatSettings(const FormatSettings &settings) { m_formatSettings = settings; }
 
     // Starts a new run (drops pages of an earlier one): checks that the fonts
     // resolve, calls the report's before-print and lays out page 1.
@@ -69,6 +77,7 @@ private:
     void backgroundSlice(int run);
 
     Report *m_report;
+    std::optional<FormatSettings> m_formatSettings;
     std::unique_ptr<LayoutEngine> m_engine;
     std::vector<std::unique_ptr<Page>> m_pages;
     bool m_complete = false;

@@ -3,11 +3,8 @@
 #include "engine/pipeline.h"
 
 #include "core/error.h"
-#include "core/format_settings.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -15,7 +12,6 @@ namespace r20::engine {
 
 namespace {
 
-constexpr double kEps = 1e-4;
 constexpr double kNone = -std::numeric_limits<double>::infinity();
 
 QRgb rgbOf(const QColor &c)
@@ -23,412 +19,7 @@ QRgb rgbOf(const QColor &c)
     return c.rgba();
 }
 
-// The pieces of a display format that matter here: decimals, grouping, and the
-// literal text around the number in the positive and negative sections.
-struct NumberFormat {
-    int decimals = 0;
-    bool grouped = false;
-    QString prefix, suffix, negPrefix = QStringLiteral("-"), negSuffix;
-};
-
-void parseSection(const QString &s, int &decimals, bool &grouped, QString &prefix, QString &suffix)
-{
-    decimals = 0;
-    grouped = false;
-    prefix.clear();
-    suffix.clear();
-    int first = -1, last = -1;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.')) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0) {
-        prefix = s;
-        return;
-    }
-    prefix = s.left(first);
-    suffix = s.mid(last + 1);
-    const QString core = s.mid(first, last - first + 1);
-    grouped = core.contains(QLatin1Char(','));
-    const int dot = int(core.indexOf(QLatin1Char('.')));
-    if (dot >= 0) {
-        for (int i = dot + 1; i < core.size(); ++i) {
-            if (core.at(i) == QLatin1Char('0') || core.at(i) == QLatin1Char('#'))
-                ++decimals;
-        }
-    }
-}
-
-NumberFormat parseFormat(const QString &format)
-{
-    NumberFormat f;
-    const QStringList sections = format.split(QLatin1Char(';'));
-    parseSection(sections.value(0), f.decimals, f.grouped, f.prefix, f.suffix);
-    if (sections.size() > 1) {
-        int d;
-        bool g;
-        parseSection(sections.at(1), d, g, f.negPrefix, f.negSuffix);
-    } else {
-        f.negPrefix = QStringLiteral("-") + f.prefix;
-        f.negSuffix = f.suffix;
-    }
-    return f;
-}
-
-QString groupedNumber(double value, int decimals, bool grouped)
-{
-    const FormatSettings &fs = FormatSettings::current();
-    char buf[64];
-    int len = 0;
-    static const double pow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const double scaled = decimals >= 0 && decimals <= 9 ? std::fabs(value) * pow10[decimals] : 1e300;
-    if (scaled < 9e15) {
-        // Halves round away from zero, as printed reports have always done.
-        auto n = static_cast<unsigned long long>(std::llround(scaled));
-        char digits[32];
-        int nd = 0;
-        do {
-            digits[nd++] = char('0' + n % 10);
-            n /= 10;
-        } while (n > 0);
-        while (nd <= decimals)
-            digits[nd++] = '0';
-        for (int i = nd - 1; i >= 0; --i) {
-            buf[len++] = digits[i];
-            if (i == decimals && decimals > 0)
-                buf[len++] = '.';
-        }
-    } else {
-        len = std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
-        if (len <= 0 || len >= int(sizeof buf))
-            return QString::number(value);
-    }
-    const char *dot = static_cast<const char *>(std::memchr(buf, '.', std::size_t(len)));
-    const int intLen = dot ? int(dot - buf) : len;
-    QString out;
-    out.reserve(len + intLen / 3 + 1);
-    for (int i = 0; i < intLen; ++i) {
-        if (grouped && i > 0 && (intLen - i) % 3 == 0)
-            out += fs.thousandSeparator;
-        out += QLatin1Char(buf[i]);
-    }
-    if (dot) {
-        out += fs.decimalSeparator;
-        out += QLatin1String(dot + 1, len - intLen - 1);
-    }
-    return out;
-}
-
-bool isZeroText(const QString &digits)
-{
-    for (const QChar c : digits) {
-        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-QString formatNumber(double value, const QString &displayFormat)
-{
-    if (!std::isfinite(value))
-        return QString::number(value);
-    if (displayFormat.isEmpty()) {
-        QString s = QString::number(value, 'g', 15);
-        s.replace(QLatin1Char('.'), FormatSettings::current().decimalSeparator);
-        return s;
-    }
-    // Formats repeat endlessly within a run; keep the last one parsed.
-    thread_local QString lastFormat;
-    thread_local NumberFormat lastParsed;
-    if (displayFormat != lastFormat) {
-        lastParsed = parseFormat(displayFormat);
-        lastFormat = displayFormat;
-    }
-    const NumberFormat &f = lastParsed;
-    const QString digits = groupedNumber(value, f.decimals, f.grouped);
-    // A value that rounds to zero prints without its minus sign.
-    if (value < 0 && !isZeroText(digits))
-        return f.negPrefix + digits + f.negSuffix;
-    return f.prefix + digits + f.suffix;
-}
-
-QString formatValue(const Variant &value, const QString &displayFormat)
-{
-    if (value.isNull())
-        return {};
-    if (value.type() == VariantType::Date)
-        return FormatSettings::current().formatDate(value.toDateTime().date());
-    if (value.isNumeric()) {
-        if (!displayFormat.isEmpty() || !value.isIntegral())
-            return formatNumber(value.toDouble(), displayFormat);
-        return QString::number(value.toInt64());
-    }
-    return value.toString();
-}
-
-// ---------------------------------------------------------------- blocks
-
-void Block::append(const Block &other, double dx, double dy)
-{
-    const int base = int(ops.size());
-    ops.reserve(ops.size() + other.ops.size());
-    for (const Op &src : other.ops) {
-        Op op = src;
-        op.op.x += float(dx);
-        op.op.y += float(dy);
-        op.top += float(dy);
-        op.bottom += float(dy);
-        if (op.op.kind == DrawOp::Text) {
-            const auto first = glyphs.size();
-            glyphs.insert(glyphs.end(), other.glyphs.begin() + src.op.first,
-                          other.glyphs.begin() + src.op.first + src.op.count);
-            glyphX.insert(glyphX.end(), other.glyphX.begin() + src.op.first,
-                          other.glyphX.begin() + src.op.first + src.op.count);
-            op.op.first = std::uint32_t(first);
-        }
-        ops.push_back(op);
-    }
-    for (const auto &k : other.keeps)
-        keeps.emplace_back(k.first + float(dy), k.second + float(dy));
-    for (const auto &r : other.reprints)
-        reprints.push_back({r.op + base, r.bandTop + float(dy), r.bandBottom + float(dy)});
-}
-
-double findSplit(const Block &block, double avail, bool honourKeeps)
-{
-    std::vector<std::pair<float, float>> iv;
-    iv.reserve(block.ops.size() + block.keeps.size());
-    for (const auto &op : block.ops) {
-        if (op.atomic && op.bottom > op.top)
-            iv.emplace_back(op.top, op.bottom);
-    }
-    if (honourKeeps) {
-        for (const auto &k : block.keeps) {
-            if (k.second > k.first)
-                iv.push_back(k);
-        }
-    }
-    std::sort(iv.begin(), iv.end());
-    double best = 0;
-    std::size_t i = 0;
-    while (i < iv.size()) {
-        double a = iv[i].first, b = iv[i].second;
-        ++i;
-        while (i < iv.size() && iv[i].first < b - kEps) {
-            b = std::max<double>(b, iv[i].second);
-            ++i;
-        }
-        if (b <= avail + kEps) {
-            best = b;
-            continue;
-        }
-        if (a <= avail + kEps)
-            best = std::max(best, a);
-        return best;
-    }
-    return avail;
-}
-
-Block splitBlock(Block &block, double at)
-{
-    Block rest;
-    rest.height = std::max(0.0, block.height - at);
-    std::vector<Block::Op> first;
-    std::vector<int> newIndex(block.ops.size(), -1); // index in `first`
-    auto moveToRest = [&](Block::Op op, double shift, const Block &src) {
-        op.op.y -= float(shift);
-        op.top -= float(shift);
-        op.bottom -= float(shift);
-        if (op.op.kind == DrawOp::Text) {
-            const auto g = rest.glyphs.size();
-            rest.glyphs.insert(rest.glyphs.end(), src.glyphs.begin() + op.op.first,
-                               src.glyphs.begin() + op.op.first + op.op.count);
-            rest.glyphX.insert(rest.glyphX.end(), src.glyphX.begin() + op.op.first,
-                               src.glyphX.begin() + op.op.first + op.op.count);
-            op.op.first = std::uint32_t(g);
-        }
-        rest.ops.push_back(op);
-        return int(rest.ops.size() - 1);
-    };
-    std::vector<int> restIndex(block.ops.size(), -1);
-    for (std::size_t i = 0; i < block.ops.size(); ++i) {
-        Block::Op op = block.ops[i];
-        if (op.top < at - kEps) {
-            if (!op.atomic && op.bottom > at + kEps) {
-                Block::Op tail = op;
-                op.bottom = float(at);
-                op.op.height = float(at) - op.op.y;
-                tail.op.y = float(at);
-                tail.top = float(at);
-                tail.op.height = tail.bottom - float(at);
-                restIndex[i] = moveToRest(tail, at, block);
-            }
-            newIndex[i] = int(first.size());
-            first.push_back(op);
-        } else {
-            restIndex[i] = moveToRest(op, at, block);
-        }
-    }
-    for (const auto &r : block.reprints) {
-        const auto idx = std::size_t(r.op);
-        if (r.bandBottom <= at + kEps)
-            continue;
-        if (newIndex[idx] >= 0 && r.bandTop < at - kEps) {
-            // The band continues below the split: print the op again at its place in the band.
-            const int copy = moveToRest(block.ops[idx], r.bandTop, block);
-            rest.ops[std::size_t(copy)].op.y -= float(at - r.bandTop);
-            rest.ops[std::size_t(copy)].top -= float(at - r.bandTop);
-            rest.ops[std::size_t(copy)].bottom -= float(at - r.bandTop);
-            rest.reprints.push_back({copy, 0.f, r.bandBottom - float(at)});
-        } else if (restIndex[idx] >= 0) {
-            rest.reprints.push_back({restIndex[idx], r.bandTop - float(at), r.bandBottom - float(at)});
-        }
-    }
-    for (const auto &k : block.keeps) {
-        if (k.second > at + kEps)
-            rest.keeps.emplace_back(std::max(0.f, k.first - float(at)), k.second - float(at));
-    }
-    block.ops = std::move(first);
-    block.height = at;
-    block.keeps.clear();
-    block.reprints.clear();
-    return rest;
-}
-
-// ---------------------------------------------------------------- runs
-
-ReportRun::ReportRun(LayoutEngine &engine, const Report &r) : report(r), m_engine(engine)
-{
-    pipeline = report.pipeline();
-    if (!report.pipelineName.isEmpty() && !pipeline)
-        throw Error(QStringLiteral("Pipeline de dados não encontrado: %1").arg(report.pipelineName));
-    rows = pipeline ? pipeline->rowCount() : 0;
-    for (const auto &g : report.groups()) {
-        const int f = pipeline ? pipeline->fieldIndex(g->breakField) : -1;
-        if (pipeline && f < 0)
-            throw Error(QStringLiteral("Campo de quebra do grupo %1 não encontrado: %2").arg(g->name, g->breakField));
-        m_breakFields.push_back(f);
-    }
-    m_headerOpen.assign(report.groups().size(), false);
-    for (Band *b : report.bands())
-        collectSums(*b);
-}
-
-void ReportRun::collectSums(const ObjectContainer &c)
-{
-    for (const auto &o : c.objects()) {
-        if (o->kind == ObjectKind::Sum) {
-            int level = -1;
-            const auto &groups = report.groups();
-            for (std::size_t j = 0; j < groups.size(); ++j) {
-                if (!o->resetGroup.isEmpty() && groups[j]->name == o->resetGroup)
-                    level = int(j);
-            }
-            const int f = pipeline ? pipeline->fieldIndex(o->field) : -1;
-            if (pipeline && f < 0)
-                throw Error(QStringLiteral("Campo da soma %1 não encontrado: %2").arg(o->name, o->field));
-            m_sums.push_back({o.get(), f, level, 0.0});
-        }
-        if (o->kind == ObjectKind::Region)
-            collectSums(*o);
-    }
-}
-
-void ReportRun::resetSums(int fromLevel)
-{
-    for (auto &s : m_sums) {
-        if (s.resetLevel >= fromLevel)
-            s.value = 0;
-    }
-}
-
-void ReportRun::accumulate(int r)
-{
-    for (auto &s : m_sums) {
-        if (s.field >= 0)
-            s.value += pipeline->value(r, s.field).toDouble();
-    }
-}
-
-double ReportRun::sumValue(const PrintObject *sum) const
-{
-    for (const auto &s : m_sums) {
-        if (s.object == sum)
-            return s.value;
-    }
-    return 0;
-}
-
-int ReportRun::fieldIndex(const PrintObject *object)
-{
-    for (const auto &c : m_fieldCache) {
-        if (c.first == object)
-            return c.second;
-    }
-    const int f = pipeline ? pipeline->fieldIndex(object->field) : -1;
-    m_fieldCache.emplace_back(object, f);
-    return f;
-}
-
-void ReportRun::row(int r, Sink &sink)
-{
-    const auto &groups = report.groups();
-    const int n = int(groups.size());
-    pipeline->setCurrentRow(r);
-    int level = 0;
-    if (r == 0) {
-        sink.put(m_engine.layoutBand(report.title(), *this, true));
-    } else {
-        level = n;
-        for (int j = 0; j < n; ++j) {
-            const int f = m_breakFields[std::size_t(j)];
-            if (!(pipeline->value(r - 1, f) == pipeline->value(r, f))) {
-                level = j;
-                break;
-            }
-        }
-        if (level < n) {
-            // Footers belong to the group that ends, so they see its last row.
-            pipeline->setCurrentRow(r - 1);
-            for (int j = n - 1; j >= level; --j) {
-                sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true));
-                m_headerOpen[std::size_t(j)] = false;
-                sink.groupFooterEnded(j);
-            }
-            pipeline->setCurrentRow(r);
-            resetSums(level);
-        }
-    }
-    for (int j = level; j < n; ++j) {
-        if (groups[std::size_t(j)]->newPage)
-            sink.groupBreakNewPage();
-        sink.groupHeaderStarted(j);
-        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->header, *this, true));
-        m_headerOpen[std::size_t(j)] = true;
-    }
-    accumulate(r);
-    sink.put(m_engine.layoutBand(report.detail(), *this, true));
-}
-
-void ReportRun::finish(Sink &sink)
-{
-    if (rows <= 0)
-        return;
-    const auto &groups = report.groups();
-    pipeline->setCurrentRow(rows - 1);
-    for (int j = int(groups.size()) - 1; j >= 0; --j) {
-        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true));
-        m_headerOpen[std::size_t(j)] = false;
-        sink.groupFooterEnded(j);
-    }
-    sink.put(m_engine.layoutBand(report.summary(), *this, true));
-}
 
 // ---------------------------------------------------------------- engine
 
@@ -501,8 +92,8 @@ private:
 
 } // namespace
 
-LayoutEngine::LayoutEngine(Report &report)
-    : m_report(report), m_resources(std::make_shared<PageResources>()), m_shaper(m_resources)
+LayoutEngine::LayoutEngine(Report &report, const FormatSettings &settings)
+    : m_report(report), m_resources(std::make_shared<PageResources>()), m_shaper(m_resources), m_format(settings)
 {
 }
 
@@ -753,14 +344,14 @@ QString LayoutEngine::objectText(const PrintObject &o, ReportRun &run)
         const int f = run.fieldIndex(&o);
         if (f < 0 || !run.pipeline)
             return {};
-        return formatValue(run.pipeline->value(run.pipeline->currentRow(), f), o.displayFormat);
+        return m_format.value(run.pipeline->value(run.pipeline->currentRow(), f), o.displayFormat);
     }
     case ObjectKind::Sum:
-        return formatNumber(run.sumValue(&o), o.displayFormat);
+        return m_format.number(run.sumValue(&o), o.displayFormat);
     case ObjectKind::SystemVariable:
         if (o.variable == SystemVariableKind::PageNumber)
             return QString::number(m_pageNumber);
-        return FormatSettings::current().formatDate(m_today);
+        return m_format.date(m_today);
     default:
         return {};
     }

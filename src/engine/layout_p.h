@@ -7,6 +7,7 @@
 #include "engine/model.h"
 #include "engine/page.h"
 #include "engine/text_p.h"
+#include "engine/value_format.h"
 
 #include "core/variant.h"
 
@@ -18,6 +19,9 @@
 namespace r20::engine {
 
 class DataPipeline;
+
+// Below this (millimetres) two positions are the same.
+inline constexpr double kEps = 1e-4;
 
 // Laid-out content not yet placed on a page: y from the block's top, x from
 // its band's left edge. Texts, lines and images are atomic (never split by a
@@ -99,7 +103,9 @@ private:
 
 class LayoutEngine {
 public:
-    explicit LayoutEngine(Report &report);
+    // The settings format every value the run prints; the engine reads no
+    // process-wide settings.
+    LayoutEngine(Report &report, const FormatSettings &settings);
     ~LayoutEngine();
 
     // Calls the report's before-print and prepares the pass. Throws r20::Error.
@@ -143,6 +149,7 @@ private:
     std::vector<std::unique_ptr<Page>> m_finished;
     std::vector<std::pair<qint64, int>> m_imageKeys;
     ShapedText m_shaped;
+    ValueFormatter m_format;
     QDate m_today;
     int m_row = 0;
     int m_pageNumber = 0;
@@ -153,10 +160,5 @@ private:
     int m_captureLevel = -1; // a group kept together is gathered here first
     std::unique_ptr<Block> m_capture;
 };
-
-// Text of a value in a display format ("#,0;-#,0", "#,0.000;-#,0.000"); dates
-// in the short date format; an empty text for null.
-QString formatValue(const Variant &value, const QString &displayFormat);
-QString formatNumber(double value, const QString &displayFormat);
 
 } // namespace r20::engine

@@ -16,12 +16,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace r20::engine {
@@ -57,39 +54,9 @@ DeviceFonts &deviceFonts()
     return fonts;
 }
 
-void collectFonts(const ObjectContainer &c, std::vector<FontSpec> &out);
+} // namespace
 
-void collectReportFonts(const Report &r, std::vector<FontSpec> &out)
-{
-    for (Band *b : r.bands())
-        collectFonts(*b, out);
-}
-
-void collectFonts(const ObjectContainer &c, std::vector<FontSpec> &out)
-{
-    for (const auto &o : c.objects()) {
-        switch (o->kind) {
-        case ObjectKind::Label:
-        case ObjectKind::DataText:
-        case ObjectKind::DataMemo:
-        case ObjectKind::Sum:
-        case ObjectKind::SystemVariable:
-            out.push_back(o->font);
-            break;
-        case ObjectKind::Region:
-            collectFonts(*o, out);
-            break;
-        case ObjectKind::SubReport:
-            if (o->subReport())
-                collectReportFonts(*o->subReport(), out);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-QPageLayout layoutFor(const Page &page)
+QPageLayout pageLayout(const Page &page)
 {
     const bool landscape = page.widthMm > page.heightMm;
     const QSizeF portrait = landscape ? QSizeF(page.heightMm, page.widthMm) : QSizeF(page.widthMm, page.heightMm);
@@ -97,8 +64,6 @@ QPageLayout layoutFor(const Page &page)
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
-
-} // namespace
 
 void render(const Page &page, QPainter &painter, const QRectF &target)
 {
@@ -165,25 +130,9 @@ void render(const Page &page, QPainter &painter, const QRectF &target)
     painter.restore();
 }
 
-void checkFonts(const Report &report)
-{
-    std::vector<FontSpec> fonts;
-    collectReportFonts(report, fonts);
-    std::set<std::tuple<QString, bool, bool>> seen;
-    for (const FontSpec &f : fonts) {
-        if (!seen.insert({f.family, f.bold, f.italic}).second)
-            continue;
-        if (!fontResolves(f))
-            throw Error(QStringLiteral("A fonte \"%1\" não está instalada (encontrada: \"%2\").")
-                            .arg(f.family, resolvedFamily(f)));
-    }
-}
-
 namespace {
 
-// Pages first..last (0-based; last -1: to the end) as PDF on `device`.
-void writePdfPages(ReportDocument &document, QIODevice &device, int first, int last,
-                   PdfFlavour flavour = PdfFlavour::Standard)
+void writePdfPagesAs(ReportDocument &document, QIODevice &device, int first, int last, PdfFlavour flavour)
 {
     QPdfWriter writer(&device);
     if (flavour == PdfFlavour::ArchivalA1b)
@@ -191,7 +140,7 @@ void writePdfPages(ReportDocument &document, QIODevice &device, int first, int l
     writer.setCreator(QStringLiteral("R20"));
     writer.setTitle(document.report()->documentName);
     writer.setResolution(1200);
-    writer.setPageLayout(layoutFor(*document.page(first)));
+    writer.setPageLayout(pageLayout(*document.page(first)));
     QPainter painter;
     if (!painter.begin(&writer))
         throw Error(QStringLiteral("Não foi possível iniciar o documento PDF."));
@@ -200,7 +149,7 @@ void writePdfPages(ReportDocument &document, QIODevice &device, int first, int l
         throwIfStopped();
         const Page &page = *document.page(i);
         if (i > first) {
-            writer.setPageLayout(layoutFor(page));
+            writer.setPageLayout(pageLayout(page));
             writer.newPage();
         }
         // Exact millimetres: the device rounds the paper to whole points.
@@ -214,6 +163,11 @@ void writePdfPages(ReportDocument &document, QIODevice &device, int first, int l
 }
 
 } // namespace
+
+void writePdfPages(ReportDocument &document, QIODevice &device, int first, int last)
+{
+    writePdfPagesAs(document, device, first, last, PdfFlavour::Standard);
+}
 
 void writePdf(ReportDocument &document, QIODevice &device)
 {
@@ -235,77 +189,7 @@ void writePdf(ReportDocument &document, const QString &fileName, PdfFlavour flav
         document.start();
     if (!document.ensurePage(0))
         return;
-    writeFileSafely(fileName, [&](QIODevice &device) { writePdfPages(document, device, 0, -1, flavour); });
-}
-
-void print(ReportDocument &document, QPrinter &printer)
-{
-    if (!document.isStarted())
-        document.start();
-    if (!document.ensurePage(0))
-        return;
-    printer.setDocName(document.report()->documentName);
-    printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(*document.page(0)));
-    int from = 1, to = 0;
-    if (printer.printRange() == QPrinter::PageRange) {
-        from = std::max(1, printer.fromPage());
-        to = printer.toPage();
-    } else if (printer.printRange() == QPrinter::CurrentPage) {
-        from = std::max(1, printer.fromPage());
-        to = from;
-    }
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        // Printing to a file writes it as every other file is written: whole or not at all.
-        if (!document.ensurePage(from - 1))
-            return;
-        if (!document.retainsPages()) {
-            // Pages before the range were laid out only to reach it.
-            for (int j = 0; j < from - 1; ++j)
-                document.releasePage(j);
-        }
-        writeFileSafely(printer.outputFileName(),
-                        [&](QIODevice &device) { writePdfPages(document, device, from - 1, to == 0 ? -1 : to - 1); });
-        return;
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw Error(QStringLiteral("Não foi possível iniciar a impressão."));
-    bool first = true;
-    for (int i = from - 1; (to == 0 || i < to) && document.ensurePage(i); ++i) {
-        if (!first)
-            printer.newPage();
-        first = false;
-        const Page &page = *document.page(i);
-        const double dpmX = printer.logicalDpiX() / 25.4;
-        const double dpmY = printer.logicalDpiY() / 25.4;
-        render(page, painter, QRectF(0, 0, page.widthMm * dpmX, page.heightMm * dpmY));
-        if (!document.retainsPages()) {
-            // Pages before the range were laid out only to reach it.
-            for (int j = i == from - 1 ? 0 : i; j <= i; ++j)
-                document.releasePage(j);
-        }
-    }
-    painter.end();
-}
-
-bool printWithDialog(ReportDocument &document, QWidget *parent)
-{
-    if (!document.isStarted())
-        document.start();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(document.report()->documentName);
-    if (const Page *p = document.page(0))
-        printer.setPageLayout(layoutFor(*p));
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, document.report()->allowPrintToFile);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    dialog.setMinMax(1, document.isComplete() ? std::max(1, document.pageCount()) : 99999);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    print(document, printer);
-    return true;
+    writeFileSafely(fileName, [&](QIODevice &device) { writePdfPagesAs(document, device, 0, -1, flavour); });
 }
 
 } // namespace r20::engine

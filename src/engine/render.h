@@ -1,30 +1,26 @@
 #pragma once
 
 // Output of laid-out pages: one render function for the screen at any zoom,
-// PDF files and printers.
+// PDF files and printers (engine/print.h, with the widgets). Needs no widgets.
 
 #include <QRectF>
 #include <QString>
 
 class QIODevice;
+class QPageLayout;
 class QPainter;
-class QPrinter;
-class QWidget;
 
 namespace r20::engine {
 
 class Page;
-class Report;
 class ReportDocument;
 
 // Draws the page scaled into `target` (device coordinates of the painter; the
 // page's full paper maps onto it). Never throws.
 void render(const Page &page, QPainter &painter, const QRectF &target);
 
-// Every font the report (and its sub-reports) uses must resolve to that
-// family or to a metric-compatible substitute (Arial -> Liberation Sans);
-// throws r20::Error naming the font otherwise.
-void checkFonts(const Report &report);
+// The page's paper (size and orientation, no margins) for a PDF writer or a printer.
+QPageLayout pageLayout(const Page &page);
 
 // Runs the document if it has not run yet and writes every page to a PDF file
 // (fonts embedded as subsets) through the safe-write path: the file is replaced
@@ -40,13 +36,9 @@ void writePdf(ReportDocument &document, QIODevice &device);
 enum class PdfFlavour { Standard, ArchivalA1b };
 void writePdf(ReportDocument &document, const QString &fileName, PdfFlavour flavour);
 
-// Prints the pages in the printer's page range (all when none is set), laying
-// them out as needed; printing to a PDF file goes through the safe-write path.
-// Throws r20::Error when the printer cannot be opened or the file written.
-void print(ReportDocument &document, QPrinter &printer);
-
-// Shows the print dialog (printer, page range, copies, print to file when the
-// report allows it) and prints; false when the user cancels.
-bool printWithDialog(ReportDocument &document, QWidget *parent = nullptr);
+// Pages first..last (0-based; last -1: to the end) as PDF on `device`; the
+// document has page `first` laid out. Pages not retained are released once
+// written; a stop request ends the run between pages. Throws r20::Error.
+void writePdfPages(ReportDocument &document, QIODevice &device, int first, int last);
 
 } // namespace r20::engine

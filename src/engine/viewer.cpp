@@ -2,6 +2,7 @@
 
 #include "engine/document.h"
 #include "engine/model.h"
+#include "engine/print.h"
 #include "engine/render.h"
 
 #include "core/error.h"

@@ -3,8 +3,8 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
-#include "lookup/C_PesquisaGlobal7.h"
-#include "lookup/C_PesquisaGlobal7Report.h"
+#include "lookup/single_lookup.h"
+#include "lookup/multi_lookup.h"
 #include "module/connection_text.h"
 #include "module/display.h"
 #include "module/report_window.h"

@@ -3,7 +3,7 @@
 // The module's lifetime: what the library's load creates, what the exports
 // reach, what LibExit and the unload release.
 
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 
 #include <QLocale>
 #include <QPointer>

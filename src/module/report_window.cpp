@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "module/module_state.h"
-#include "report/U_RRastreabilidadeSinteseDesossaV6.h"
+#include "report/filter_window.h"
 
 #include <Qt>
 

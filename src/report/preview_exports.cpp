@@ -1,6 +1,6 @@
 #include "report/preview_exports.h"
 
-#include "forms/U_Preview7.h"
+#include "forms/preview_window.h"
 #include "report/csv_writer.h"
 #include "report/table_export.h"
 #include "report/xlsx_writer.h"

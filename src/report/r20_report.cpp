@@ -181,10 +181,10 @@ R20Report::R20Report(db::Connection &connection)
     , m_report(buildRelatorio())
     , m_logoSource([&connection] { return session::GetLogotipoEmpresa(connection); })
 {
-    Q_Relatorio.setSql(sql::kSqlRelatorio);
-    Q_RelEntradas.setSql(sql::kSqlRelEntradas);
-    Q_RelEntrTotalPorHabilit.setSql(sql::kSqlRelEntrTotalPorHabilit);
-    Q_EntradasSemSaidas.setSql(sql::kSqlEntradasSemSaidas);
+    Q_Relatorio.setSql(sql::statement(u"relatorio_principal"));
+    Q_RelEntradas.setSql(sql::statement(u"relatorio_entradas"));
+    Q_RelEntrTotalPorHabilit.setSql(sql::statement(u"relatorio_entradas_por_habilitacao"));
+    Q_EntradasSemSaidas.setSql(sql::statement(u"entradas_sem_saidas"));
 
     engine::Report &r = *m_report;
     r.bindPipeline(QString::fromLatin1(kPipelineRelatorio), &m_pipeRelatorio);
@@ -225,20 +225,21 @@ void R20Report::SelecionaOrdensProducao(const FilterChoices &c)
 
     db::Query q(m_connection);
     QStringList &lines = q.sql();
-    lines = sql::kSqlSelecionaOrdensInicio;
+    auto part = [](QStringView name) { return sql::piece(u"seleciona_ordens_producao", name); };
+    lines = part(u"inicio").split(QLatin1Char('\n'));
     if (c.linhaProducao != 0)
-        lines << sql::kSqlSelecionaOrdensLinha + quoted(numberText(c.linhaProducao));
+        lines << part(u"linha") + quoted(numberText(c.linhaProducao));
     if (c.filtrarDataProducao) {
-        lines << sql::kSqlSelecionaOrdensProducao;
+        lines << part(u"producao");
         q.paramByName(QStringLiteral("data_producao_inicial")).asDate(c.dataInicio);
         q.paramByName(QStringLiteral("data_producao_final")).asDate(c.dataFim);
     }
     if (c.filtrarDataAbate) {
-        lines << sql::kSqlSelecionaOrdensAbate;
+        lines << part(u"abate");
         q.paramByName(QStringLiteral("data_abate_inicial")).asDate(c.dataAbateInicio);
         q.paramByName(QStringLiteral("data_abate_final")).asDate(c.dataAbateFim);
     }
-    lines << sql::kSqlSelecionaOrdensFim;
+    lines << part(u"fim");
 
     db::DataSet ordens;
     {
@@ -315,7 +316,7 @@ void R20Report::prepare(const FilterChoices &choices)
 
     {
         db::Query q(m_connection);
-        q.setSql(sql::kSqlEmissao);
+        q.setSql(sql::statement(u"data_emissao"));
         q.paramByName(QStringLiteral("codigo_empresa")).asFloat(session::GetEmpresaAtual(m_connection).toDouble());
         QueryTimer t(m_querySeconds);
         const db::DataSet emissao = q.open();
@@ -395,10 +396,11 @@ QString R20Report::pesquisaOrdemSql(const FilterChoices &c)
     };
     const QDate inicio = c.filtrarDataProducao ? c.dataInicio : c.dataAbateInicio;
     const QDate fim = c.filtrarDataProducao ? c.dataFim : c.dataAbateFim;
-    QString text = sql::kSqlPesquisaOrdemBase + sql::kSqlPesquisaOrdemDatas + date(inicio) + QStringLiteral(" and ") + date(fim);
+    auto part = [](QStringView name) { return sql::piece(u"pesquisa_ordens_producao", name); };
+    QString text = part(u"base") + part(u"datas") + date(inicio) + QStringLiteral(" and ") + date(fim);
     if (c.linhaProducao != 0)
-        text += sql::kSqlPesquisaOrdemLinha + quoted(numberText(c.linhaProducao)) + QLatin1Char(' ');
-    text += sql::kSqlPesquisaOrdemExclui;
+        text += part(u"linha") + quoted(numberText(c.linhaProducao)) + QLatin1Char(' ');
+    text += part(u"exclui");
     return text;
 }
 
@@ -416,7 +418,7 @@ std::optional<QString> R20Report::descricaoProduto(double codigo) const
 db::DataSet R20Report::linhasProducao() const
 {
     db::Query q(m_connection);
-    q.setSql(sql::kSqlLinhaProducao);
+    q.setSql(sql::statement(u"linhas_producao"));
     return q.open();
 }
 

@@ -14,11 +14,8 @@
 
 namespace r20::report {
 
-namespace {
-
-// Runs `write` over a document of the prepared report, timing it.
-template <class Write>
-RunFigures run(R20Report &report, const FilterChoices &choices, const PageProgress &progress, Write &&write)
+RunFigures runReport(R20Report &report, const FilterChoices &choices, const PageProgress &progress,
+                     const std::function<void(engine::ReportDocument &)> &write)
 {
     RunFigures figures;
     QElapsedTimer clock;
@@ -42,21 +39,14 @@ RunFigures run(R20Report &report, const FilterChoices &choices, const PageProgre
     return figures;
 }
 
-} // namespace
-
 RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
                           const PageProgress &progress, bool archival)
 {
     // The target is checked before the run, and replaced only when every page was written.
     checkTarget(fileName);
-    return run(report, choices, progress, [&](engine::ReportDocument &document) { 
+    return runReport(report, choices, progress, [&](engine::ReportDocument &document) {
         engine::writePdf(document, fileName, archival ? engine::PdfFlavour::ArchivalA1b : engine::PdfFlavour::Standard);
     });
-}
-
-RunFigures printReport(R20Report &report, const FilterChoices &choices, QPrinter &printer, const PageProgress &progress)
-{
-    return run(report, choices, progress, [&](engine::ReportDocument &document) { engine::print(document, printer); });
 }
 
 RunFigures writeReportTable(R20Report &report, const FilterChoices &choices, const QString &fileName, TableFormat format)

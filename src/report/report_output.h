@@ -1,7 +1,8 @@
 #pragma once
 
-// Output of one run of the R20 report without a window: to a PDF file or to a
-// printer. The window's commands and `r20 pdf` go through here.
+// Output of one run of the R20 report without a window: to a PDF file (and,
+// with the widgets, to a printer: report/report_print.h). The window's
+// commands and `r20 pdf` go through here.
 
 #include "report/filter_choices.h"
 
@@ -9,7 +10,9 @@
 
 #include <functional>
 
-class QPrinter;
+namespace r20::engine {
+class ReportDocument;
+}
 
 namespace r20::report {
 
@@ -34,9 +37,10 @@ using PageProgress = std::function<void(int pagesSoFar)>;
 RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
                           const PageProgress &progress = {}, bool archival = false);
 
-// Runs the report and prints it on `printer` (all pages, or the printer's range).
-RunFigures printReport(R20Report &report, const FilterChoices &choices, QPrinter &printer,
-                       const PageProgress &progress = {});
+// Runs the report for `choices` over a document that keeps no page once it is
+// written, hands the document to `write` and times the run.
+RunFigures runReport(R20Report &report, const FilterChoices &choices, const PageProgress &progress,
+                     const std::function<void(engine::ReportDocument &)> &write);
 
 enum class TableFormat { Xlsx, Csv };
 

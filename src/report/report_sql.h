@@ -1,31 +1,25 @@
 #pragma once
 
-// Statements of the R20 report, in Oracle SQL. Each is used as it stands; the
-// production-order lookup and the order selection are assembled from pieces.
+// Statements of the R20 report, in Oracle SQL. Each is a file of
+// src/report/sql, built into the library as a resource, and goes to the
+// database exactly as the file holds it (its final line break aside). The
+// production-order lookup and the order selection are assembled from pieces:
+// in their files a line "-- @name" opens the piece called name.
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace r20::report::sql {
 
-extern const QString kSqlLinhaProducao;          // the production-line list of the selector
-extern const QString kSqlEmissao;                // the plant's emission-date parameter
-extern const QString kSqlRelatorio;              // Q_Relatorio
-extern const QString kSqlRelEntradas;            // Q_RelEntradas
-extern const QString kSqlRelEntrTotalPorHabilit; // Q_RelEntrTotalPorHabilit
-extern const QString kSqlEntradasSemSaidas;      // Q_EntradasSemSaidas
+// The text of the statement <name>.sql; an unknown name raises Error.
+const QString &statement(QStringView name);
 
-extern const QString kSqlPesquisaOrdemBase;
-extern const QString kSqlPesquisaOrdemDatas;
-extern const QString kSqlPesquisaOrdemLinha;
-extern const QString kSqlPesquisaOrdemExclui;
-extern const QString kSqlPesquisaDestino;
-extern const QString kSqlPesquisaProduto;
+// The names of the statements that stand whole (files without pieces), sorted.
+QStringList names();
 
-extern const QStringList kSqlSelecionaOrdensInicio;
-extern const QString kSqlSelecionaOrdensLinha;
-extern const QString kSqlSelecionaOrdensProducao;
-extern const QString kSqlSelecionaOrdensAbate;
-extern const QString kSqlSelecionaOrdensFim;
+// The piece "-- @piece" of the statement file <name>.sql, without the line
+// break that ends it; an unknown name or piece raises Error.
+const QString &piece(QStringView name, QStringView piece);
 
 } // namespace r20::report::sql

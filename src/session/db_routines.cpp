@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "core/format_settings.h"
 #include "db/query.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/bitmap.h"
 
 #include <cmath>

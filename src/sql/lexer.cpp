@@ -1,6 +1,6 @@
 #include "sql/lexer.h"
 
-#include "core/error.h"
+#include "sql/sql_error.h"
 
 namespace r20::sql {
 
@@ -13,10 +13,6 @@ bool isIdentPart(QChar c)
 }
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-[[noreturn]] void fail(const QString &what, int pos)
-{
-    throw SqlTranslateError(QStringLiteral("%1 na posição %2").arg(what).arg(pos), pos);
-}
 
 } // namespace
 
@@ -44,7 +40,7 @@ std::vector<Token> tokenize(const QString &sql)
             const int start = i;
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0)
-                fail(QStringLiteral("Comentário não terminado"), start);
+                throw errorAt(sql, start, QStringLiteral("Comentário não terminado"));
             i = int(end) + 2;
             continue;
         }
@@ -54,7 +50,7 @@ std::vector<Token> tokenize(const QString &sql)
             ++i;
             for (;;) {
                 if (i >= n)
-                    fail(QStringLiteral("Texto literal não terminado"), start);
+                    throw errorAt(sql, start, QStringLiteral("Texto literal não terminado"));
                 if (sql[i] == QLatin1Char('\'')) {
                     if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
                         text += QLatin1Char('\'');
@@ -74,7 +70,7 @@ std::vector<Token> tokenize(const QString &sql)
             ++i;
             for (;;) {
                 if (i >= n)
-                    fail(QStringLiteral("Identificador entre aspas não terminado"), start);
+                    throw errorAt(sql, start, QStringLiteral("Identificador entre aspas não terminado"));
                 if (sql[i] == QLatin1Char('"')) {
                     // A doubled quote stands for one, as the lookups write a name holding a quote.
                     if (i + 1 < n && sql[i + 1] == QLatin1Char('"')) {
@@ -88,7 +84,7 @@ std::vector<Token> tokenize(const QString &sql)
                 text += sql[i++];
             }
             if (text.isEmpty())
-                fail(QStringLiteral("Identificador entre aspas vazio"), start);
+                throw errorAt(sql, start, QStringLiteral("Identificador entre aspas vazio"));
             push(Token::Kind::QuotedIdentifier, text, start);
             continue;
         }
@@ -127,7 +123,7 @@ std::vector<Token> tokenize(const QString &sql)
                 push(Token::Kind::Bind, sql.mid(start + 1, i - start - 1).toUpper(), start);
                 continue;
             }
-            fail(QStringLiteral("Variável de ligação sem nome"), start);
+            throw errorAt(sql, start, QStringLiteral("Variável de ligação sem nome"));
         }
         // Symbols, longest first.
         static const char *const symbols[] = {"||", "<>", "!=", "^=", "<=", ">=", "(", ")", ",", ".", ";",
@@ -143,7 +139,7 @@ std::vector<Token> tokenize(const QString &sql)
             }
         }
         if (!matched)
-            fail(QStringLiteral("Caractere inesperado '%1'").arg(c), start);
+            throw errorAt(sql, start, QStringLiteral("Caractere inesperado '%1'").arg(c));
     }
     out.push_back(Token{Token::Kind::End, QString(), n, 0});
     return out;

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "sql/lexer.h"
+#include "sql/sql_error.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -76,19 +77,7 @@ private:
         return t.position + t.length;
     }
 
-    [[noreturn]] void fail(const QString &what, int pos) const
-    {
-        int line = 1, col = 1;
-        for (int i = 0; i < pos && i < int(m_sql.size()); ++i) {
-            if (m_sql[i] == QLatin1Char('\n')) {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        throw SqlTranslateError(QStringLiteral("%1 na posição %2 (linha %3, coluna %4)").arg(what).arg(pos).arg(line).arg(col), pos);
-    }
+    [[noreturn]] void fail(const QString &what, int pos) const { throw errorAt(m_sql, pos, what); }
     [[noreturn]] void unexpected(const QString &expected) const
     {
         const Token &t = peek();
@@ -843,7 +832,8 @@ Statement parse(const QString &sql)
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = setRole.match(sql);
         if (!m.hasMatch())
-            throw SqlTranslateError(QStringLiteral("Construção não suportada: SET ROLE deve nomear um papel, opcionalmente IDENTIFIED BY uma senha"), 0);
+            throw errorAt(sql, 0,
+                          QStringLiteral("Construção não suportada: SET ROLE deve nomear um papel, opcionalmente IDENTIFIED BY uma senha"));
         Statement s;
         s.kind = Statement::Kind::SetRole;
         s.role = m.captured(1).toUpper();

@@ -141,3 +141,51 @@ TEST(DataSet, RowsAppendedOneByOneArePaddedOrCut)
     EXPECT_EQ(ds.valueAt(0, 1).type(), VariantType::Null);
     EXPECT_EQ(ds.row(1), (std::vector<Variant>{Variant::fromInt32(2), Variant::fromString(QStringLiteral("b"))}));
 }
+
+// A result larger than any storage block: repeated texts, unique texts, texts
+// beyond Latin-1 and long texts all come back, and a copy is independent.
+TEST(DataSet, LargeResultsKeepEveryTextAndCopiesStandApart)
+{
+    const QString longText = QString(5000, QChar(u'x')) + QStringLiteral("fim");
+    auto textOf = [&](int r, int f) -> QString {
+        switch (f) {
+        case 0: return QStringLiteral("DESTINO %1").arg(r % 7);           // repeats: stored once
+        case 1: return QStringLiteral("RASTREIO-%1").arg(r);              // never repeats
+        case 2: return r % 3 ? QStringLiteral("CORTE №%1 ✓").arg(r % 5) : QString(); // beyond Latin-1
+        default: return r % 1000 == 0 ? longText + QString::number(r) : QStringLiteral("açúcar");
+        }
+    };
+    std::vector<Field> fields;
+    for (const char *name : {"D", "R", "U", "L"})
+        fields.push_back({QString::fromLatin1(name), FieldType::WideString});
+    DataSet ds(fields);
+    const int rows = 20000; // more than several blocks of cells and of texts
+    for (int r = 0; r < rows; ++r) {
+        const Variant row[] = {Variant::fromString(textOf(r, 0)), Variant::fromString(textOf(r, 1)),
+                               Variant::fromString(textOf(r, 2)), Variant::fromString(textOf(r, 3))};
+        ds.appendRow(row);
+    }
+    ASSERT_EQ(ds.rowCount(), rows);
+    for (int r = 0; r < rows; r += 37)
+        for (int f = 0; f < 4; ++f)
+            ASSERT_EQ(ds.valueAt(r, f).toString(), textOf(r, f)) << "row " << r << " field " << f;
+    ASSERT_EQ(ds.valueAt(rows - 1, 1).toString(), textOf(rows - 1, 1));
+    // Repeated texts are held once: with the cells (16 bytes, a block at most
+    // unused), far below one UTF-16 copy per cell.
+    std::size_t utf16 = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int f = 0; f < 4; ++f)
+            utf16 += std::size_t(textOf(r, f).size()) * 2;
+    EXPECT_LT(ds.storedBytes(), (std::size_t(rows) * 4 + 8192) * 16 + utf16 / 4);
+
+    DataSet copy = ds;
+    copy.setValueAt(5, 0, Variant::fromString(QStringLiteral("DESTINO 2")));
+    copy.setValueAt(6, 2, Variant::fromString(QStringLiteral("outro ✓")));
+    EXPECT_EQ(copy.valueAt(5, 0).toString(), QStringLiteral("DESTINO 2"));
+    EXPECT_EQ(copy.valueAt(6, 2).toString(), QStringLiteral("outro ✓"));
+    EXPECT_EQ(ds.valueAt(5, 0).toString(), textOf(5, 0));
+    EXPECT_EQ(ds.valueAt(6, 2).toString(), textOf(6, 2));
+    ds.close();
+    EXPECT_EQ(copy.valueAt(rows - 1, 3).toString(), textOf(rows - 1, 3));
+    EXPECT_EQ(copy.valueAt(1000, 3).toString(), textOf(1000, 3));
+}

@@ -5,33 +5,16 @@
 #include "engine/page.h"
 #include "engine/pipeline.h"
 
-#include <QApplication>
+#include "app.h"
 
 #include <gtest/gtest.h>
 
 namespace r20::engine::test {
 
 // One application for the whole test program (fonts need it, the viewer needs widgets).
-// Deleted when the test program ends, while Qt's own statics still exist.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-
-inline void ensureApp()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "engine_tests";
-        static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-    }
-}
-
 class EngineTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureApp(); }
+    static void SetUpTestSuite() { r20::test::app(); }
 };
 
 // A page of text positions, flattened for assertions.

@@ -50,7 +50,7 @@ TEST_F(FormatTest, DisplayFormatsUseRegionalSeparators)
         {Variant::fromString(QStringLiteral("texto")), "#,0", "texto"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(formatValue(c.value, QString::fromLatin1(c.format)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(formatValue(c.value, QString::fromLatin1(c.format), FormatSettings::current()), QString::fromUtf8(c.expected))
             << "value " << qPrintable(c.value.toString()) << " format " << c.format;
     }
 }

@@ -3,10 +3,12 @@
 #include "engine/text_p.h"
 
 #include "core/error.h"
+#include "core/format_settings.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 using namespace r20;
 using namespace r20::engine;
@@ -658,6 +660,54 @@ TEST_F(EngineTest, MemoWithoutStretchKeepsToItsBox)
         ASSERT_EQ(pages.size(), 1u) << c.name;
         EXPECT_EQ(int(pages[0].size()), c.lines) << c.name << ": " << qPrintable(textsOf(pages[0]).join(QLatin1Char('|')));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The run formats with the settings its document was given, whatever the
+// module's settings in force say; a document given none takes those in force.
+TEST_F(EngineTest, LayoutFormatsWithTheSettingsItIsGiven)
+{
+    MemoryPipeline rows{{QStringLiteral("N"), QStringLiteral("D")}};
+    rows.addRow(row({Variant::fromDouble(1234.5), Variant::fromDate(QDate(2026, 3, 7))}));
+    Report report;
+    report.pipelineName = QStringLiteral("r");
+    report.bindPipeline(QStringLiteral("r"), &rows);
+    report.detail().height = 10;
+    report.detail().addDataText(QStringLiteral("n"), QStringLiteral("N"), {0, 0, 40, 4}, kFont, Align::Left,
+                                QStringLiteral("#,0.000;-#,0.000"));
+    report.detail().addDataText(QStringLiteral("d"), QStringLiteral("D"), {50, 0, 40, 4}, kFont);
+
+    FormatSettings br;
+    br.decimalSeparator = QLatin1Char(',');
+    br.thousandSeparator = QLatin1Char('.');
+    FormatSettings us;
+    us.dateSeparator = QLatin1Char('-');
+    const FormatSettings saved = FormatSettings::current();
+    const struct {
+        const char *name;
+        std::optional<FormatSettings> given;
+        FormatSettings inForce;
+        QStringList expected;
+    } cases[] = {
+        {"given Brazilian, in force US", br, us, {QStringLiteral("1.234,500"), QStringLiteral("07/03/2026")}},
+        {"given US, in force Brazilian", us, br, {QStringLiteral("1,234.500"), QStringLiteral("07-03-2026")}},
+        {"none given: those in force", std::nullopt, br, {QStringLiteral("1.234,500"), QStringLiteral("07/03/2026")}},
+    };
+    for (const auto &c : cases) {
+        FormatSettings::setCurrent(c.inForce);
+        ReportDocument doc(&report);
+        if (c.given)
+            doc.setFormatSettings(*c.given);
+        doc.start();
+        doc.generateAll();
+        FormatSettings::setCurrent(saved);
+        ASSERT_EQ(doc.pageCount(), 1) << c.name;
+        EXPECT_EQ(textsOf(doc.page(0)->placedTexts()), c.expected) << c.name;
+    }
+    FormatSettings::setCurrent(saved);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine_test_util.h"
 
+#include "engine/fonts.h"
+#include "engine/print.h"
 #include "engine/render.h"
 
 #include "core/error.h"

@@ -4,6 +4,7 @@
 #include "engine/model.h"
 #include "engine/pipeline.h"
 #include "ui/error_box.h"
+#include "app.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -17,14 +18,7 @@
 
 namespace r20::forms::test {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "forms_tests";
-    static char *argv[] = {name, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
+using r20::test::app;
 
 // Widget tests: one application, and the error box replaced by a record of its messages.
 class FormsTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 // The masked date edit driven with real key presses, offscreen.
 #include "lookup/date_edit.h"
+#include "app.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -16,14 +17,7 @@ namespace {
 
 using r20::lookup::MaskedDateEdit;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "lookup_date_edit_test";
-    static char *argv[] = {name, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
+using r20::test::app;
 
 // A window with a field before and one after the date, so that Tab can leave it.
 class DateEditTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A small plant for the lookup dialogs' widget tests: products and
+// The lookup dialogs' widget tests: the test plant with products and
 // destinations with accents, quotes, "%", "_" and nulls, on an embedded
 // connection; plus helpers that drive a modal dialog from inside its loop.
 
@@ -9,8 +9,12 @@
 #include "db/query.h"
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
+#include "report/report_sql.h"
 #include "sql/translator.h"
 #include "ui/error_box.h"
+
+#include "app.h"
+#include "plant.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,14 +31,7 @@
 
 namespace lookup_test {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "lookup_dialog_tests";
-    static char *argv[] = {name, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
+using r20::test::app;
 
 struct Product {
     int code;
@@ -63,15 +60,12 @@ inline constexpr Destination kDestinations[] = {
 };
 
 // The destination lookup of the report window, as it calls the dialog.
-inline const QString kDestinosSql = QStringLiteral(
-    "select 0 SEL , d.sigla \"Destino\"       ,d.descricao \"Descrição\"       , d.ativo   from vando_pec.destino_abate d "
-    " where d.tipo_destino = 'D'    and not exists (select 1 from vando.clausula_in c where c.chave = 3 and c.caracter = "
-    "d.sigla)  order by sigla ");
+inline const QString kDestinosSql = r20::report::sql::statement(u"pesquisa_destinos");
 // The product lookup of the report window.
-inline const QString kProdutosSql = QStringLiteral(
-    "SELECT p.codigo_produto \"Código\",        p.descricao \"Descrição\"   FROM vando_ven.produto p  ORDER BY "
-    "p.codigo_produto ");
+inline const QString kProdutosSql = r20::report::sql::statement(u"pesquisa_produtos");
 
+// The test plant with the products and destinations above, and a connection
+// to it as the module prepares one, but without a company.
 class Plant {
 public:
     static Plant &instance()
@@ -80,53 +74,46 @@ public:
         return plant;
     }
     r20::db::Connection &connection() { return m_connection; }
-    QString path() const { return m_dir.filePath(QStringLiteral("plant.db")); }
+    QString path() const { return m_plant.path; }
 
 private:
-    Plant()
+    static void fill(r20::db::sqlite::Database &db)
     {
-        r20::plantdb::install();
-        r20::plantdb::PlantAccess access;
-        access.user = QStringLiteral("PESQUISA");
-        access.password = QStringLiteral("pesquisa-teste");
-        access.rolePassword = QStringLiteral("ROLE4TESTS0NLY");
-        access.cost = r20::plantdb::HashCost::Minimal;
-        r20::plantdb::createPlantFile(path(), access);
-        {
-            r20::db::sqlite::Database db(path(), r20::db::sqlite::Database::Mode::ReadWrite);
-            db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-            auto product = db.prepare(
-                QStringLiteral("INSERT INTO %1 (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (?1, ?1, ?2)")
-                    .arg(r20::sql::sqliteTableName(QStringLiteral("VANDO_VEN"), QStringLiteral("PRODUTO"))));
-            for (const Product &p : kProducts) {
-                product.reset();
-                product.bind(1, r20::Variant::fromInt32(p.code));
-                product.bind(2, p.description ? r20::Variant::fromString(QString::fromUtf8(p.description))
-                                              : r20::Variant::null());
-                while (product.step()) {
-                }
-            }
-            auto destination = db.prepare(
-                QStringLiteral("INSERT INTO %1 (ID_DESTINO_ABATE, SIGLA, DESCRICAO, ATIVO, TIPO_DESTINO) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5)")
-                    .arg(r20::sql::sqliteTableName(QStringLiteral("VANDO_PEC"), QStringLiteral("DESTINO_ABATE"))));
-            for (const Destination &d : kDestinations) {
-                destination.reset();
-                destination.bind(1, r20::Variant::fromInt32(d.id));
-                destination.bind(2, r20::Variant::fromString(QString::fromUtf8(d.sigla)));
-                destination.bind(3, r20::Variant::fromString(QString::fromUtf8(d.descricao)));
-                destination.bind(4, r20::Variant::fromInt32(d.ativo));
-                destination.bind(5, r20::Variant::fromString(QString::fromUtf8(d.tipo)));
-                while (destination.step()) {
-                }
+        db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        auto product = db.prepare(
+            QStringLiteral("INSERT INTO %1 (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (?1, ?1, ?2)")
+                .arg(r20::sql::sqliteTableName(QStringLiteral("VANDO_VEN"), QStringLiteral("PRODUTO"))));
+        for (const Product &p : kProducts) {
+            product.reset();
+            product.bind(1, r20::Variant::fromInt32(p.code));
+            product.bind(2, p.description ? r20::Variant::fromString(QString::fromUtf8(p.description)) : r20::Variant::null());
+            while (product.step()) {
             }
         }
+        auto destination = db.prepare(QStringLiteral("INSERT INTO %1 (ID_DESTINO_ABATE, SIGLA, DESCRICAO, ATIVO, TIPO_DESTINO) "
+                                                     "VALUES (?1, ?2, ?3, ?4, ?5)")
+                                          .arg(r20::sql::sqliteTableName(QStringLiteral("VANDO_PEC"), QStringLiteral("DESTINO_ABATE"))));
+        for (const Destination &d : kDestinations) {
+            destination.reset();
+            destination.bind(1, r20::Variant::fromInt32(d.id));
+            destination.bind(2, r20::Variant::fromString(QString::fromUtf8(d.sigla)));
+            destination.bind(3, r20::Variant::fromString(QString::fromUtf8(d.descricao)));
+            destination.bind(4, r20::Variant::fromInt32(d.ativo));
+            destination.bind(5, r20::Variant::fromString(QString::fromUtf8(d.tipo)));
+            while (destination.step()) {
+            }
+        }
+    }
+
+    Plant() : m_plant({.fill = fill})
+    {
+        r20::plantdb::install();
         m_connection.params().setValue(QStringLiteral("Database"), path());
-        m_connection.params().setValue(QStringLiteral("User_Name"), access.user);
-        m_connection.params().setValue(QStringLiteral("Password"), access.password);
+        m_connection.params().setValue(QStringLiteral("User_Name"), QString::fromLatin1(r20::test::kUser));
+        m_connection.params().setValue(QStringLiteral("Password"), QString::fromLatin1(r20::test::kPassword));
         m_connection.open();
         // The session as the module prepares it: the plant's tables answer only through the role.
-        for (const QString &sql : {QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY ") + access.rolePassword,
+        for (const QString &sql : {QStringLiteral("SET ROLE VANDO_USER IDENTIFIED BY ") + QString::fromLatin1(r20::test::kRolePassword),
                                    QStringLiteral("BEGIN VANDO.SET_NLS_PARAMETERS; END;")}) {
             r20::db::Query q(m_connection);
             q.setSql(sql);
@@ -134,7 +121,7 @@ private:
         }
     }
 
-    QTemporaryDir m_dir;
+    r20::test::Plant m_plant;
     r20::db::Connection m_connection;
 };
 

@@ -3,7 +3,7 @@
 
 #include "module/r20module.h"
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -19,6 +19,18 @@
 #include <string>
 
 using namespace r20;
+
+// LeakSanitizer's exit check walks every thread's dynamic TLS. With the module
+// and the Qt plugins it brings loaded through dlopen, glibc 2.36 leaves a slot
+// there that the check cannot read, and the tracer dies before it reports
+// anything. The heap and the stacks are still searched; only TLS is left out,
+// so what only TLS points to (GLib's per-thread data, dlerror's message) is
+// not a leak.
+extern "C" const char *__lsan_default_options() { return "use_tls=0"; }
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libglib\nleak:_dlerror_run\nleak:_dl_exception_create_format\n";
+}
 
 namespace {
 
@@ -83,7 +95,7 @@ protected:
         ASSERT_NE(module().handle, nullptr) << dlerror();
         ASSERT_TRUE(module().DBSyncXE && module().SetEmpresa && module().report && module().LibExit);
     }
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 // debug category on), the module's log folder beside the host.
 
 #include "pg_server.h"
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QDir>
@@ -69,7 +69,7 @@ constexpr char kWrongRole[] = "WRONGROLE31337";
 
 TEST(ModuleHost, NoPasswordInAnyOutput)
 {
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
     const QString password = QString::fromLatin1(test::kPassword);
     const QString role = QString::fromLatin1(test::kRolePassword);
 

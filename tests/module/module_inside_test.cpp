@@ -3,14 +3,14 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
-#include "lookup/C_PesquisaGlobal7.h"
-#include "lookup/C_PesquisaGlobal7Report.h"
+#include "lookup/single_lookup.h"
+#include "lookup/multi_lookup.h"
 #include "module/module_inside.h"
 #include "module/module_state.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/db_routines.h"
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ protected:
         return t;
     }
 
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
 };
 
 } // namespace

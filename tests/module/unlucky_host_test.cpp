@@ -3,7 +3,7 @@
 // host_harness in a process of its own, which must end normally (no crash in
 // the exit handlers, no abort) with the expected line for every step.
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QFile>
@@ -55,7 +55,7 @@ HarnessRun runHarness(const QStringList &args, Display display)
     return r;
 }
 
-QString writeConnection(const test::TestPlant &plant, const char *name, const QString &server, const char *company)
+QString writeConnection(const test::Plant &plant, const char *name, const QString &server, const char *company)
 {
     const QString file = plant.dir.path() + QLatin1Char('/') + QLatin1String(name);
     QFile f(file);
@@ -74,8 +74,8 @@ constexpr char kReleased[] = "erro: O módulo já foi liberado (LibExit).";
 
 TEST(UnluckyHost, EveryCallOrderEndsCleanly)
 {
-    test::TestPlant plant;  // companies 1 and 12
-    test::TestPlant other;  // companies 1 and 30, not 12
+    test::Plant plant{{.rows = test::PlantRows::Companies}};  // companies 1 and 12
+    test::Plant other{{.rows = test::PlantRows::Companies}};  // companies 1 and 30, not 12
     {
         db::sqlite::Database db(other.path, db::sqlite::Database::Mode::ReadWrite);
         db.exec(QStringLiteral("UPDATE \"VANDO_FIS.EMPRESA\" SET CODIGO_EMPRESA = 30 WHERE CODIGO_EMPRESA = 12"));

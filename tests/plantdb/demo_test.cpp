@@ -1,5 +1,6 @@
 #include "core/error.h"
-#include "plant_test_support.h"
+#include "plant.h"
+#include "statements.h"
 #include "plantdb/schema.h"
 #include "session/db_routines.h"
 
@@ -7,7 +8,7 @@
 
 using namespace r20;
 using namespace r20::plantdb;
-using namespace r20::plantdb::test;
+using namespace r20::test;
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         path = dir->filePath(QStringLiteral("demo.db"));
         counts = createDemoPlantFile(path, {kUser, kPassword, kRolePassword, HashCost::Minimal, std::nullopt},
                                      {7, 1, kLastDay});
-        qputenv("R20_SENHA_ROLE", kRolePassword.toUtf8());
+        qputenv("R20_SENHA_ROLE", kRolePassword);
     }
     static void TearDownTestSuite()
     {
@@ -144,7 +145,7 @@ TEST_F(DemoPlant, EveryReportStatementFindsRows)
     session::LimpaClausulaIn(c, 2);
     for (int cut : {1, 2, 3})
         session::InsereClausulaIn(c, 2, Variant::fromInt16(std::int16_t(cut)));
-    const auto semSaida = run(c, corpus("listas_entradas_sem_saidas.sql"),
+    const auto semSaida = run(c, corpus("entradas_sem_saidas.sql"),
                               {{QStringLiteral("ID_LINHA_PRODUCAO"), Variant::fromDouble(0)},
                                {QStringLiteral("FILTRAR_DATA_ABATE"), Variant::fromInt32(0)},
                                {QStringLiteral("DATA_ABATE_INICIAL"), Variant::fromDate(from)},
@@ -157,7 +158,7 @@ TEST_F(DemoPlant, EveryReportStatementFindsRows)
     for (int r = 0; r < semSaida.rowCount(); ++r)
         session::InsereClausulaIn(c, 4, Variant::fromDouble(semSaida.valueAt(r, 0).toDouble()));
 
-    const auto main = run(c, corpus("run_relatorio.sql"),
+    const auto main = run(c, corpus("relatorio_principal.sql"),
                           {{QStringLiteral("DATA_INICIAL"), Variant::fromDate(from)}, {QStringLiteral("DATA_FINAL"), Variant::fromDate(kLastDay)},
                            {QStringLiteral("ID_LINHA_PRODUCAO"), Variant::fromDouble(0)}, {QStringLiteral("filtrar_data_producao"), Variant::fromInt32(1)},
                            {QStringLiteral("data_abate_inicial"), Variant::fromDate(from)}, {QStringLiteral("data_abate_final"), Variant::fromDate(kLastDay)},
@@ -199,12 +200,12 @@ TEST_F(DemoPlant, EveryReportStatementFindsRows)
                 {QStringLiteral("DATA_PRODUCAO"), produced},
                 {QStringLiteral("CODIGO_PRODUTO"), Variant::fromDouble(0)}};
             if (agrupar == 0) {
-                const auto e = run(c, corpus("entradas_rel_entradas.sql"), params);
+                const auto e = run(c, corpus("relatorio_entradas.sql"), params);
                 regular += e.rowCount();
                 for (int i = 0; i < e.rowCount(); ++i)
                     descriptions << e.valueAt(i, 0).toString();
             } else {
-                const auto e = run(c, corpus("entradas_total_por_habilit.sql"), params);
+                const auto e = run(c, corpus("relatorio_entradas_por_habilitacao.sql"), params);
                 grouped += e.rowCount();
                 for (int i = 0; i < e.rowCount(); ++i) {
                     descriptions << e.valueAt(i, 0).toString();

@@ -2,14 +2,15 @@
 // every expected row below was worked out by hand from the data.
 
 #include "core/error.h"
-#include "plant_test_support.h"
+#include "plant.h"
+#include "statements.h"
 #include "session/db_routines.h"
 
 #include <algorithm>
 
 using namespace r20;
 using namespace r20::plantdb;
-using namespace r20::plantdb::test;
+using namespace r20::test;
 
 namespace {
 
@@ -111,7 +112,7 @@ class ReportFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plant = std::make_unique<TestPlant>(fixturePlant);
+        plant = std::make_unique<Plant>(PlantOptions{.salesUser = true, .freshSessionObjects = true, .fill = fixturePlant});
         before = plant->bytes();
         library = connect(plant->path);
     }
@@ -145,7 +146,7 @@ protected:
     };
     QStringList mainRows(const MainParams &m)
     {
-        return rowsOf(run(c(), corpus("run_relatorio.sql"),
+        return rowsOf(run(c(), corpus("relatorio_principal.sql"),
                           {{QStringLiteral("DATA_INICIAL"), date(m.from)},
                            {QStringLiteral("DATA_FINAL"), date(m.to)},
                            {QStringLiteral("ID_LINHA_PRODUCAO"), num(m.line)},
@@ -181,7 +182,7 @@ protected:
                            {QStringLiteral("CODIGO_PRODUTO"), num(e.product)}}));
     }
 
-    std::unique_ptr<TestPlant> plant;
+    std::unique_ptr<Plant> plant;
     QByteArray before;
     std::unique_ptr<session::TGlobal_Library> library;
 };
@@ -194,11 +195,11 @@ QStringList sorted(QStringList l)
 
 TEST_F(ReportFixture, LookupQueries)
 {
-    EXPECT_EQ(rowsOf(run(c(), corpus("filtro_linha_producao.sql"))),
+    EXPECT_EQ(rowsOf(run(c(), corpus("linhas_producao.sql"))),
               (QStringList{QStringLiteral("0|<Todas>"), QStringLiteral("1|1 - DESOSSA 1"), QStringLiteral("2|2 - DESOSSA 2"),
                            QStringLiteral("4|4 - ABATE"), QStringLiteral("5|5 - DESOSSA SA")}));
 
-    const QString destinos = corpus("filtro_destinos.sql");
+    const QString destinos = corpus("pesquisa_destinos.sql");
     const db::DataSet d = run(c(), destinos);
     EXPECT_EQ(namesOf(d), (QStringList{QStringLiteral("SEL"), QStringLiteral("Destino"), QStringLiteral("Descrição"), QStringLiteral("ATIVO")}));
     EXPECT_EQ(rowsOf(d), (QStringList{QStringLiteral("0|CHI|CHINA|0"), QStringLiteral("0|MI|MERCADO INTERNO|1"),
@@ -206,7 +207,7 @@ TEST_F(ReportFixture, LookupQueries)
     setList(3, {Variant::fromString(QStringLiteral("MI"))});
     EXPECT_EQ(rowsOf(run(c(), destinos)), (QStringList{QStringLiteral("0|CHI|CHINA|0"), QStringLiteral("0|UE|UNIAO EUROPEIA|1")}));
 
-    EXPECT_EQ(rowsOf(run(c(), corpus("filtro_produtos.sql"))),
+    EXPECT_EQ(rowsOf(run(c(), corpus("pesquisa_produtos.sql"))),
               (QStringList{QStringLiteral("1001|PICANHA"), QStringLiteral("1201|ACEM"), QStringLiteral("1302|SEBO"),
                            QStringLiteral("2001|TRASEIRO"), QStringLiteral("2003|DIANTEIRO")}));
 
@@ -221,8 +222,8 @@ TEST_F(ReportFixture, LookupQueries)
     oneLine.replace(QLatin1String("= '3'"), QLatin1String("= '1'"));
     EXPECT_EQ(rowsOf(run(c(), oneLine)), QStringList{QStringLiteral("0|400|DESOSSA SEM SAIDA")});
 
-    EXPECT_EQ(rowsOf(run(c(), corpus("run_emissao.sql"), {{QStringLiteral("codigo_empresa"), num(1)}})), QStringList{QStringLiteral("1")});
-    EXPECT_TRUE(run(c(), corpus("run_emissao.sql"), {{QStringLiteral("codigo_empresa"), num(2)}}).isEmpty());
+    EXPECT_EQ(rowsOf(run(c(), corpus("data_emissao.sql"), {{QStringLiteral("codigo_empresa"), num(1)}})), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(run(c(), corpus("data_emissao.sql"), {{QStringLiteral("codigo_empresa"), num(2)}}).isEmpty());
 }
 
 TEST_F(ReportFixture, SelecionaOrdensProducao)
@@ -282,7 +283,7 @@ TEST_F(ReportFixture, EntradasSemSaidas)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(rowsOf(run(c(), corpus("listas_entradas_sem_saidas.sql"),
+        EXPECT_EQ(rowsOf(run(c(), corpus("entradas_sem_saidas.sql"),
                              {{QStringLiteral("ID_LINHA_PRODUCAO"), num(k.line)},
                               {QStringLiteral("FILTRAR_DATA_ABATE"), flag(k.bySlaughter)},
                               {QStringLiteral("DATA_ABATE_INICIAL"), date(k.abate)},
@@ -313,7 +314,7 @@ TEST_F(ReportFixture, MainQuery)
     const QString sebo = mainRow("{SIF}2971 - CASCAVEL-PR|2971-130324-01||1|25|25|25,00|2024-03-15 00:00:00|1302|SEBO|-|MI|D|{PROC}|INSPETOR|1|100|MERCADO INTERNO|-");
     const QString nextDay = mainRow("{SIF}2971 - CASCAVEL-PR|2971-140324-01|1|1|12|12|3,00|2024-03-16 00:00:00|1001|PICANHA|RESFRIADO|UNIAO EUROPEIA|D|{PROC}|INSPETOR|4|100|ALEMANHA|-");
 
-    const db::DataSet data = run(c(), corpus("run_relatorio.sql"),
+    const db::DataSet data = run(c(), corpus("relatorio_principal.sql"),
                                  {{QStringLiteral("DATA_INICIAL"), date(P)}, {QStringLiteral("DATA_FINAL"), date(P)},
                                   {QStringLiteral("ID_LINHA_PRODUCAO"), num(0)}, {QStringLiteral("filtrar_data_producao"), flag(1)},
                                   {QStringLiteral("data_abate_inicial"), date(S)}, {QStringLiteral("data_abate_final"), date(S)},
@@ -391,7 +392,7 @@ TEST_F(ReportFixture, EntradasQuery)
         standardLists();
         if (k.lists)
             k.lists();
-        EXPECT_EQ(entryRows("entradas_rel_entradas.sql", k.params), k.expected);
+        EXPECT_EQ(entryRows("relatorio_entradas.sql", k.params), k.expected);
     }
 }
 
@@ -407,11 +408,11 @@ TEST_F(ReportFixture, EntradasPorHabilitacaoQuery)
         QStringLiteral("TRASEIRO MATURADO|2971-140324-01|%1|%2|C-100|UE|1|55|2971").arg(kS, kP),
     };
     const QString noOutput = QStringLiteral("DIANTEIRO|2971-140324-01|%1|%2|C-400|UE|1|44|2971").arg(kS, kP);
-    EXPECT_EQ(entryRows("entradas_total_por_habilit.sql", {.grouped = 1}), grouped);
-    EXPECT_EQ(entryRows("entradas_total_por_habilit.sql", {.grouped = 0}), QStringList{});
-    EXPECT_EQ(entryRows("entradas_total_por_habilit.sql", {.op = 400}), QStringList{noOutput});
-    EXPECT_EQ(entryRows("entradas_total_por_habilit.sql", {.op = 400, .grouped = 1}), QStringList{noOutput});
-    const db::DataSet data = run(c(), corpus("entradas_total_por_habilit.sql"),
+    EXPECT_EQ(entryRows("relatorio_entradas_por_habilitacao.sql", {.grouped = 1}), grouped);
+    EXPECT_EQ(entryRows("relatorio_entradas_por_habilitacao.sql", {.grouped = 0}), QStringList{});
+    EXPECT_EQ(entryRows("relatorio_entradas_por_habilitacao.sql", {.op = 400}), QStringList{noOutput});
+    EXPECT_EQ(entryRows("relatorio_entradas_por_habilitacao.sql", {.op = 400, .grouped = 1}), QStringList{noOutput});
+    const db::DataSet data = run(c(), corpus("relatorio_entradas_por_habilitacao.sql"),
                                  {{QStringLiteral("ID_LINHA_PRODUCAO"), num(0)}, {QStringLiteral("AGRUPAR_HABILITACAO"), num(1)},
                                   {QStringLiteral("FILTRAR_DATA_ABATE"), flag(0)}, {QStringLiteral("DATA_ABATE_INICIAL"), date(S)},
                                   {QStringLiteral("DATA_ABATE_FINAL"), date(S)}, {QStringLiteral("FILTRAR_DESTINO"), flag(0)},
@@ -431,7 +432,7 @@ TEST_F(ReportFixture, EntradasPorHabilitacaoQuery)
     before = plant->bytes();
     library = connect(plant->path);
     standardLists();
-    EXPECT_EQ(entryRows("entradas_total_por_habilit.sql", {.grouped = 1}),
+    EXPECT_EQ(entryRows("relatorio_entradas_por_habilitacao.sql", {.grouped = 1}),
               (QStringList{QStringLiteral("TRASEIRO|2971-140324-01|%1|%2|C-100|UE|2|110|2971").arg(kS, kP), grouped[2], grouped[3]}));
 }
 

@@ -1,5 +1,6 @@
 #include "core/error.h"
-#include "plant_test_support.h"
+#include "plant.h"
+#include "statements.h"
 #include "plantdb/schema.h"
 #include "session/db_routines.h"
 
@@ -7,7 +8,7 @@
 
 using namespace r20;
 using namespace r20::plantdb;
-using namespace r20::plantdb::test;
+using namespace r20::test;
 
 namespace {
 
@@ -38,7 +39,7 @@ public:
 
 TEST(PlantSession, LoginIsRefusedLikeOracle)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     struct Case {
         const char *name;
         QString user, password;
@@ -70,7 +71,7 @@ TEST(PlantSession, LoginIsRefusedLikeOracle)
 // Oracle's default format until VANDO.SET_NLS_PARAMETERS.
 TEST(PlantSession, ABareSessionHasNeitherTheRoleNorTheModulesDateFormat)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     db::Connection c;
     c.params().setValue(QStringLiteral("Database"), plant.path);
     c.params().setValue(QStringLiteral("User_Name"), kUser);
@@ -126,9 +127,9 @@ TEST(PlantSession, ABareSessionHasNeitherTheRoleNorTheModulesDateFormat)
 // whatever the password.
 TEST(PlantSession, WithoutThePlantsAuthenticationEveryLoginIsRefused)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     db::sqlite::installExtension(nullptr);
-    for (const QString &password : {kPassword, QStringLiteral("qualquer")}) {
+    for (const QString &password : {QString::fromLatin1(kPassword), QStringLiteral("qualquer")}) {
         try {
             connect(plant.path, kUser, password);
             ADD_FAILURE() << "connected";
@@ -140,7 +141,7 @@ TEST(PlantSession, WithoutThePlantsAuthenticationEveryLoginIsRefused)
 
 TEST(PlantSession, WrongRolePasswordStopsTheSetupBeforeNlsAndCompany)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     auto recording = std::make_shared<RecordingExtension>();
     db::sqlite::installExtension(recording);
 
@@ -158,12 +159,12 @@ TEST(PlantSession, WrongRolePasswordStopsTheSetupBeforeNlsAndCompany)
         EXPECT_FALSE(e.sql().contains(QStringLiteral("OUTRASENHA1")));
     }
     EXPECT_TRUE(recording->log->isEmpty()) << recording->log->join(QLatin1Char(',')).toStdString();
-    qputenv("R20_SENHA_ROLE", kRolePassword.toUtf8());
+    qputenv("R20_SENHA_ROLE", kRolePassword);
 }
 
 TEST(PlantSession, CompanyIsZeroUntilSetAndUnknownCompaniesFail)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     auto lib = connect(plant.path, kUser, kPassword, QString());
     db::Connection &c = lib->DBXConnection;
     const QString get = QStringLiteral("select VANDO.PKG_VANDO.Get_Empresa EMPRESA from dual");
@@ -187,8 +188,8 @@ TEST(PlantSession, CompanyIsZeroUntilSetAndUnknownCompaniesFail)
 
 TEST(PlantSession, PermittedCompaniesFollowTheUser)
 {
-    TestPlant plant(addCompanies);
-    const QString lines = corpus("filtro_linha_producao.sql");
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
+    const QString lines = corpus("linhas_producao.sql");
     auto all = connect(plant.path);
     EXPECT_EQ(rowsOf(run(all->DBXConnection, QStringLiteral("select codigo_empresa from vando.empresas_permitidas order by 1"))),
               (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
@@ -201,7 +202,7 @@ TEST(PlantSession, PermittedCompaniesFollowTheUser)
 
 TEST(PlantSession, ClausulaInIsPrivateToEachSession)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     auto a = connect(plant.path);
     auto b = connect(plant.path);
     session::InsereClausulaIn(a->DBXConnection, 1, Variant::fromInt32(100));
@@ -217,7 +218,7 @@ TEST(PlantSession, ClausulaInIsPrivateToEachSession)
 
 TEST(PlantSession, PlantIsReadOnlyAndTablesLiveUnderTheirOwnSchema)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     auto lib = connect(plant.path);
     db::Connection &c = lib->DBXConnection;
     try {
@@ -243,7 +244,7 @@ TEST(PlantSession, PlantIsReadOnlyAndTablesLiveUnderTheirOwnSchema)
 
 TEST(PlantSession, DatabaseClockCanBeMovedForTests)
 {
-    TestPlant plant(addCompanies);
+    Plant plant({.salesUser = true, .freshSessionObjects = true, .fill = addCompanies});
     const QString clock = QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL");
     auto now = connect(plant.path);
     const QDateTime t0 = run(now->DBXConnection, clock).valueAt(0, 0).toDateTime();

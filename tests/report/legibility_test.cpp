@@ -13,7 +13,8 @@
 #include "report/report_output.h"
 
 #include "report/pdf_text.h"
-#include "report/report_fixture.h"
+#include "app.h"
+#include "plant.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -30,15 +31,6 @@ using engine::ObjectKind;
 using engine::PrintObject;
 
 namespace {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "report_legibility_test";
-    static char *argv[] = {arg0, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 constexpr double kMargin = 12.7;
 constexpr double kPrintableWidth = 184.6;
@@ -151,10 +143,10 @@ std::vector<std::pair<QString, QRectF>> layoutTexts(const engine::Page &page)
 // cuts what does not fit, and a heading must not lose letters).
 TEST(ReportDefinition, FixedLabelsHoldTheirCaptions)
 {
-    app();
+    test::app();
     auto shaper = engine::TextShaper(std::make_shared<engine::PageResources>());
-    test::ReportPlant plant;
-    test::ReportSession session(plant.path);
+    test::Plant plant{{.rows = test::PlantRows::Report}};
+    test::Session session(plant.path);
     R20Report report(session.connection());
     int fixed = 0;
     for (const PrintObject *o : textObjects(report.ppRelatorio())) {
@@ -173,7 +165,7 @@ class Legibility : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        app();
+        test::app();
         dir = new QTemporaryDir;
         path = dir->filePath(QStringLiteral("demo.plant"));
         plantdb::PlantAccess access{QString::fromLatin1(test::kUser), QString::fromLatin1(test::kPassword),
@@ -188,7 +180,7 @@ protected:
     void SetUp() override
     {
         FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)));
-        session = std::make_unique<test::ReportSession>(path);
+        session = std::make_unique<test::Session>(path);
         report = std::make_unique<R20Report>(session->connection());
         report->setLogoSource([] { return std::optional<QImage>(); });
     }
@@ -241,7 +233,7 @@ protected:
     static inline const QDate kLastDay{2026, 12, 11};
     static inline QTemporaryDir *dir = nullptr;
     static inline QString path;
-    std::unique_ptr<test::ReportSession> session;
+    std::unique_ptr<test::Session> session;
     std::unique_ptr<R20Report> report;
 };
 

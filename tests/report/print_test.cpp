@@ -2,10 +2,11 @@
 // job into a PDF file (scripts/start-cups.sh sets it up).
 #include "core/format_settings.h"
 #include "report/r20_report.h"
-#include "report/report_output.h"
+#include "report/report_print.h"
 
 #include "report/pdf_text.h"
-#include "report/report_fixture.h"
+#include "app.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -26,15 +27,6 @@ using namespace r20::report;
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "report_print_test";
-    static char *argv[] = {arg0, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 QString env(const char *name, const char *fallback)
 {
     const QByteArray v = qgetenv(name);
@@ -43,7 +35,7 @@ QString env(const char *name, const char *fallback)
 
 TEST(PrintTest, TheReportPrintsOnACupsQueue)
 {
-    app();
+    test::app();
     const QString queue = env("R20_CUPS_QUEUE", "R20_PDF");
     const QString outDir = env("R20_CUPS_PDF_DIR", "/var/spool/cups-pdf/r20");
     if (QPrinterInfo::printerInfo(queue).isNull()) {
@@ -57,8 +49,8 @@ TEST(PrintTest, TheReportPrintsOnACupsQueue)
     pt.decimalSeparator = QLatin1Char(',');
     pt.thousandSeparator = QLatin1Char('.');
     FormatSettings::setCurrent(pt);
-    test::ReportPlant plant;
-    test::ReportSession session(plant.path);
+    test::Plant plant{{.rows = test::PlantRows::Report}};
+    test::Session session(plant.path);
     R20Report report(session.connection());
     report.setLogoSource([] { return std::optional<QImage>(); });
     FilterChoices c;

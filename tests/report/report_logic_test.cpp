@@ -4,7 +4,7 @@
 #include "report/r20_report.h"
 #include "report/report_sql.h"
 
-#include "report/report_fixture.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
         pt.decimalSeparator = QLatin1Char(',');
         pt.thousandSeparator = QLatin1Char('.');
         FormatSettings::setCurrent(pt);
-        session = std::make_unique<test::ReportSession>(plant.path);
+        session = std::make_unique<test::Session>(plant.path);
         report = std::make_unique<R20Report>(session->connection());
     }
     void TearDown() override
@@ -69,8 +69,8 @@ protected:
         return out;
     }
 
-    test::ReportPlant plant;
-    std::unique_ptr<test::ReportSession> session;
+    test::Plant plant{{.rows = test::PlantRows::Report}};
+    std::unique_ptr<test::Session> session;
     std::unique_ptr<R20Report> report;
 };
 
@@ -213,10 +213,10 @@ TEST_F(ReportLogicTest, AGroupWithZeroPiecesHasNoAverageInsteadOfFailingTheRepor
     EXPECT_EQ(ds.valueAt(1, ds.fieldIndex(QStringLiteral("PESO"))).toDouble(), 7.5);
 
     // The statement as first written divides by that zero, and the database refuses the whole report.
-    QString original = sql::kSqlRelatorio;
+    QString original = sql::statement(u"relatorio_principal");
     original.replace(QStringLiteral("CASE WHEN SUM(l.quantidade) = 0 THEN NULL ELSE SUM(L.peso) / SUM(l.quantidade) END"),
                      QStringLiteral("(SUM(L.peso) / SUM(l.quantidade))"));
-    ASSERT_NE(original, sql::kSqlRelatorio);
+    ASSERT_NE(original, sql::statement(u"relatorio_principal"));
     report->Q_Relatorio.setSql(original);
     try {
         report->prepare(c);

@@ -4,7 +4,8 @@
 #include "report/report_output.h"
 
 #include "report/pdf_text.h"
-#include "report/report_fixture.h"
+#include "app.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -29,15 +30,6 @@ using namespace r20::report;
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "report_pdf_test";
-    static char *argv[] = {arg0, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 FilterChoices defaultChoices()
 {
     FilterChoices c;
@@ -50,12 +42,12 @@ class ReportPdfTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        test::app();
         FormatSettings pt;
         pt.decimalSeparator = QLatin1Char(',');
         pt.thousandSeparator = QLatin1Char('.');
         FormatSettings::setCurrent(pt);
-        session = std::make_unique<test::ReportSession>(plant.path);
+        session = std::make_unique<test::Session>(plant.path);
         report = std::make_unique<R20Report>(session->connection());
         report->setLogoSource([] { return std::optional<QImage>(); });
         pdf = out.path() + QStringLiteral("/r20.pdf");
@@ -66,8 +58,8 @@ protected:
         session.reset();
     }
 
-    test::ReportPlant plant;
-    std::unique_ptr<test::ReportSession> session;
+    test::Plant plant{{.rows = test::PlantRows::Report}};
+    std::unique_ptr<test::Session> session;
     std::unique_ptr<R20Report> report;
     QTemporaryDir out;
     QString pdf;
@@ -77,13 +69,13 @@ TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
 {
     struct Case {
         const char *name;
-        std::function<void(FilterChoices &, test::ReportPlant &)> set;
+        std::function<void(FilterChoices &, test::Plant &)> set;
         int pages;
         QStringList present;
         QStringList absent;
     } cases[] = {
         {"defaults: one page per order, entries, totals, signatures, emission date",
-         [](FilterChoices &, test::ReportPlant &) {},
+         [](FilterChoices &, test::Plant &) {},
          4,
          {"Rastreabilidade - Síntese de Produção (Desossa)", "Linha de Produção: <Todas>",
           "Data Produção: 15/03/2024 A 15/03/2024", "Ordem Produção: <Todas>", "Destino: <Todos>",
@@ -94,28 +86,28 @@ TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
           "Inspetor da Rastreabilidade", "Supervisor da Rastreabilidade", "Emissão:", "Usuario: INSPETOR", "Pag.: 4"},
          {"Lote EUA:", "TOTAL GERAL", "33,000"}},
         {"entries grouped by cut type and habilitação",
-         [](FilterChoices &c, test::ReportPlant &) { c.totalizarPorHabilitacao = true; },
+         [](FilterChoices &c, test::Plant &) { c.totalizarPorHabilitacao = true; },
          4,
          {"Habilitação", "TOTAL GERAL", "325,500", "88,000"},
          {"900 - TRASEIRO BOI", "CERT-501"}},
-        {"US lots", [](FilterChoices &c, test::ReportPlant &) { c.quebraLoteEUA = true; }, 4,
+        {"US lots", [](FilterChoices &c, test::Plant &) { c.quebraLoteEUA = true; }, 4,
          {"Lote EUA:", "15032410101"}, {}},
         {"no signatures, plant without emission date",
-         [](FilterChoices &c, test::ReportPlant &p) {
+         [](FilterChoices &c, test::Plant &p) {
              c.assinaturas = false;
              p.exec(QStringLiteral("UPDATE VANDO_PEC.PARAMETROS SET DATA_EMISSAO_RELATORIO = 0"));
          },
          4, {"Usuario: INSPETOR", "Pag.: 1"}, {"Inspetor da Rastreabilidade", "Emissão:"}},
         {"an order typed twice counts once; the order without output still shows",
-         [](FilterChoices &c, test::ReportPlant &) {
+         [](FilterChoices &c, test::Plant &) {
              c.ordensProducao = QStringLiteral("501\n501");
              c.lblOrdemProducao.clear();
          },
          2, {"Ordem Produção: 501, 501", "270,750", "88,000"}, {"541,500", "Unidade Norte"}},
-        {"an order of zero pieces", [](FilterChoices &c, test::ReportPlant &) { c.ordensProducao = QStringLiteral("504"); }, 2,
+        {"an order of zero pieces", [](FilterChoices &c, test::Plant &) { c.ordensProducao = QStringLiteral("504"); }, 2,
          {"7,500", "PALETA"}, {}},
         {"line, destinations, slaughter dates, one cut type, a product",
-         [](FilterChoices &c, test::ReportPlant &) {
+         [](FilterChoices &c, test::Plant &) {
              c.linhaProducao = 1;
              c.linhaProducaoTexto = QStringLiteral("1 - DESOSSA A");
              c.destinos = QStringLiteral("UE\nCHI");
@@ -129,7 +121,7 @@ TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
          {"Linha de Produção: 1 - DESOSSA A", "Data Produção: 15/03/2024 A 15/03/2024   Data Abate: 14/03/2024 A 14/03/2024",
           "Destino: UE, CHI", "Tipo Peça: Traseiro /", "Produto: 101 - PICANHA", "190,750"},
          {"MERCADO INTERNO", "Unidade Norte"}},
-        {"nothing found: one blank page", [](FilterChoices &c, test::ReportPlant &) { c.produto = -1; }, 1, {},
+        {"nothing found: one blank page", [](FilterChoices &c, test::Plant &) { c.produto = -1; }, 1, {},
          {"TOTAL", "Rastreabilidade", "Pag."}},
     };
     for (const auto &k : cases) {

@@ -11,7 +11,8 @@
 #include "report/table_export.h"
 
 #include "report/pdf_text.h"
-#include "report/report_fixture.h"
+#include "app.h"
+#include "plant.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,15 +30,6 @@ using namespace r20;
 using namespace r20::report;
 
 namespace {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "report_table_test";
-    static char *argv[] = {arg0, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 // A total row as text: "caption|pieces|boxes|weight" (weight with three decimals, '.').
 using Total = QString;
@@ -197,12 +189,12 @@ class TableExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        test::app();
         FormatSettings pt;
         pt.decimalSeparator = QLatin1Char(',');
         pt.thousandSeparator = QLatin1Char('.');
         FormatSettings::setCurrent(pt);
-        session = std::make_unique<test::ReportSession>(plant.path);
+        session = std::make_unique<test::Session>(plant.path);
         report = std::make_unique<R20Report>(session->connection());
         report->setLogoSource([] { return std::optional<QImage>(); });
     }
@@ -213,8 +205,8 @@ protected:
     }
     QString file(const char *name) const { return out.filePath(QString::fromLatin1(name)); }
 
-    test::ReportPlant plant;
-    std::unique_ptr<test::ReportSession> session;
+    test::Plant plant{{.rows = test::PlantRows::Report}};
+    std::unique_ptr<test::Session> session;
     std::unique_ptr<R20Report> report;
     QTemporaryDir out;
 };

@@ -2,11 +2,11 @@
 #include "core/format_settings.h"
 #include "db/query.h"
 #include "plantdb/plantdb.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/bitmap.h"
 #include "session/db_routines.h"
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <QBuffer>
@@ -76,7 +76,7 @@ protected:
         return rows;
     }
 
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
     std::unique_ptr<TGlobal_Library> library;
 };
 

@@ -2,10 +2,10 @@
 #include "core/format_settings.h"
 #include "db/sqlite/embedded.h"
 #include "plantdb/session_objects.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/db_routines.h"
 
-#include "session/test_plant.h"
+#include "plant.h"
 #include "test_printers.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ protected:
             p.remove(QStringLiteral("DEFAULT COMPANY"));
     }
 
-    test::TestPlant plant;
+    test::Plant plant{{.rows = test::PlantRows::Companies}};
     std::shared_ptr<RecordingExtension> extension;
     TGlobal_Library library;
     FormatSettings saved;

@@ -1,6 +1,6 @@
 #include "core/error.h"
 #include "core/format_settings.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/log_writer.h"
 
 #include "test_printers.h"

@@ -3,11 +3,11 @@
 // rows whatever the order of FROM items and WHERE terms.
 
 #include "core/error.h"
-#include "corpus.h"
+#include "statements.h"
 #include "db/sqlite/embedded.h"
 #include "db/sqlite/sqlite_backend.h"
 #include "db/sqlite/sqlite_database.h"
-#include "plant_fixture.h"
+#include "catalogue.h"
 #include "sql/parser.h"
 #include "sql/translator.h"
 #include "sql/translator_p.h"
@@ -441,7 +441,7 @@ TEST_F(Plant, ErrorsAsOracleRaisesThem)
 // INTERNO" with priority 0 and sorts first; lot 4 is a return and stays out.
 TEST_F(Plant, MainReportQueryByHand)
 {
-    const db::DataSet ds = select(statement("run_relatorio.sql"), reportParams());
+    const db::DataSet ds = select(statement("relatorio_principal.sql"), reportParams());
     ASSERT_EQ(ds.rowCount(), 2);
     auto at = [&](int row, const char *field) { return cell(ds.valueAt(row, ds.fieldIndex(QString::fromLatin1(field)))); };
     EXPECT_EQ(at(0, "CODIGO_PRODUTO"), QStringLiteral("5002"));
@@ -477,13 +477,13 @@ TEST_F(Plant, MainReportQueryByHand)
     }
     db::Params p = reportParams();
     p.byName(QStringLiteral("FILTRAR_DESTINO")).asInteger(1);
-    const db::DataSet mi = select(statement("run_relatorio.sql"), p);
+    const db::DataSet mi = select(statement("relatorio_principal.sql"), p);
     ASSERT_EQ(mi.rowCount(), 1);
     EXPECT_EQ(cell(mi.valueAt(0, mi.fieldIndex(QStringLiteral("CODIGO_PRODUTO")))), QStringLiteral("5002"));
 
     // An order in list 4 (inputs without output) leaves the first branch and comes back as placeholder rows.
     list(4, {1000});
-    const db::DataSet placeholders = select(statement("run_relatorio.sql"), reportParams());
+    const db::DataSet placeholders = select(statement("relatorio_principal.sql"), reportParams());
     ASSERT_EQ(placeholders.rowCount(), 2);
     EXPECT_EQ(cell(placeholders.valueAt(0, placeholders.fieldIndex(QStringLiteral("VOLUME")))), QStringLiteral("0"));
     EXPECT_EQ(cell(placeholders.valueAt(0, placeholders.fieldIndex(QStringLiteral("TIPO_PROCESSO")))), QStringLiteral("NULL"));
@@ -497,7 +497,7 @@ TEST_F(Plant, MainReportQueryByHand)
 TEST_F(Plant, MainReportQuerySeparationLots)
 {
     m_backend->database().exec(QString::fromUtf8(kSeparationLots));
-    const db::DataSet ds = select(statement("run_relatorio.sql"), reportParams(0, 1));
+    const db::DataSet ds = select(statement("relatorio_principal.sql"), reportParams(0, 1));
     QStringList got;
     for (int r = 0; r < ds.rowCount(); ++r)
         got << cell(ds.valueAt(r, ds.fieldIndex(QStringLiteral("CODIGO_PRODUTO")))) + QLatin1Char('|') +
@@ -510,8 +510,14 @@ TEST_F(Plant, MainReportQuerySeparationLots)
 TEST_F(Plant, MainReportQueryFailsOnZeroPieces)
 {
     m_backend->database().exec(QStringLiteral("UPDATE \"VANDO_PCP.LOTE_ENTRADA\" SET QUANTIDADE = 0 WHERE ID_LOTE_ENTRADA = 3"));
+    // The statement as first written divides by the pieces; the report's own
+    // guards that division, so the division is put back for this check.
+    QString divides = statement("relatorio_principal.sql");
+    divides.replace(QStringLiteral("CASE WHEN SUM(l.quantidade) = 0 THEN NULL ELSE SUM(L.peso) / SUM(l.quantidade) END"),
+                    QStringLiteral("(SUM(L.peso) / SUM(l.quantidade))"));
+    ASSERT_NE(divides, statement("relatorio_principal.sql"));
     try {
-        select(statement("run_relatorio.sql"), reportParams());
+        select(divides, reportParams());
         FAIL() << "no error";
     } catch (const DbError &e) {
         EXPECT_EQ(e.code(), QStringLiteral("ORA-01476"));
@@ -522,7 +528,7 @@ TEST_F(Plant, EntriesQueriesByHand)
 {
     // Option off: weighings 9001 and 9002 of OP 1000 (product 5001, reference 1, lot 1 quartered) and
     // 9003 (product 5002, not quartered); OP 1001 is another order.
-    const db::DataSet e = select(statement("entradas_rel_entradas.sql"), reportParams(0));
+    const db::DataSet e = select(statement("relatorio_entradas.sql"), reportParams(0));
     QStringList got;
     for (int r = 0; r < e.rowCount(); ++r)
         got << cell(e.valueAt(r, e.fieldIndex(QStringLiteral("DESCRICAO")))) + QLatin1Char('|') +
@@ -530,8 +536,8 @@ TEST_F(Plant, EntriesQueriesByHand)
                    cell(e.valueAt(r, e.fieldIndex(QStringLiteral("PESO"))));
     EXPECT_EQ(got.join(QLatin1Char(';')), QStringLiteral("5001 - Picanha|1|40;5002 - Acém|1|0;TRASEIRO|1|50.5"));
     // The grouped query returns nothing while the option is off, and the other way round.
-    EXPECT_EQ(select(statement("entradas_total_por_habilit.sql"), reportParams(0)).rowCount(), 0);
-    EXPECT_EQ(select(statement("entradas_rel_entradas.sql"), reportParams(1)).rowCount(), 0);
+    EXPECT_EQ(select(statement("relatorio_entradas_por_habilitacao.sql"), reportParams(0)).rowCount(), 0);
+    EXPECT_EQ(select(statement("relatorio_entradas.sql"), reportParams(1)).rowCount(), 0);
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #include "core/error.h"
-#include "corpus.h"
+#include "statements.h"
 #include "sql/functions.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 // (bench/sql/README.md keeps the command and what a run found).
 
 #include "core/error.h"
-#include "corpus.h"
-#include "plant_fixture.h"
+#include "statements.h"
+#include "catalogue.h"
 #include "sql/lexer.h"
 #include "sql/translator.h"
 

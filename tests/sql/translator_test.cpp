@@ -1,6 +1,6 @@
 #include "core/error.h"
-#include "corpus.h"
-#include "plant_fixture.h"
+#include "statements.h"
+#include "catalogue.h"
 #include "sql/lexer.h"
 #include "sql/translator.h"
 
@@ -52,7 +52,7 @@ TEST(SqlCorpus, MainReportQueryShape)
 {
     QString text;
     for (const auto &[name, t] : test::corpus())
-        if (name == QLatin1String("run_relatorio.sql"))
+        if (name == QLatin1String("relatorio_principal.sql"))
             text = t;
     ASSERT_FALSE(text.isEmpty());
     const Translation t = tr(text);
@@ -387,4 +387,30 @@ TEST(SqlLexer, OuterJoinMarkIsThreeTokens)
     EXPECT_EQ(texts.join(QLatin1Char('|')), QStringLiteral("A|.|B|(|+|)|=|it's||||Quoted \"x\"|1.5e3|.5|"));
     EXPECT_EQ(tokens[7].kind, Token::Kind::String);
     EXPECT_EQ(tokens[7].position, 12);
+}
+
+// The lexer, the parser and the translator word the place of a fault alike:
+// the offset, then the line and column it stands on.
+TEST(SqlErrors, EveryStageNamesLineAndColumn)
+{
+    const struct {
+        const char *name;
+        const char *oracle;
+        const char *message;
+        int position;
+    } cases[] = {
+        {"lexer", "SELECT 1\nFROM DUAL\nWHERE 'x = 1", "Texto literal não terminado na posição 25 (linha 3, coluna 7)", 25},
+        {"parser", "SELECT 1\nFROM DUAL WHERE\n", "Esperado uma expressão, mas encontrado o fim da instrução na posição 25 (linha 3, coluna 1)", 25},
+        {"translator", "SELECT\n  -SYSDATE X FROM DUAL", "Construção não suportada: sinal aplicado a uma data na posição 9 (linha 2, coluna 3)", 9},
+        {"set_role", "SET ROLE", "Construção não suportada: SET ROLE deve nomear um papel, opcionalmente IDENTIFIED BY uma senha na posição 0 (linha 1, coluna 1)", 0},
+    };
+    for (const auto &c : cases) {
+        try {
+            tr(QString::fromUtf8(c.oracle));
+            ADD_FAILURE() << c.name << ": translated";
+        } catch (const SqlTranslateError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.name;
+            EXPECT_EQ(e.position(), c.position) << c.name;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "ui/error_box.h"
 
 #include "core/error.h"
+#include "app.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,14 +14,7 @@
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char *argv[] = {name, nullptr};
-    static auto *instance = new QApplication(argc, argv);
-    return *instance;
-}
+using r20::test::app;
 
 class ErrorBoxTest : public ::testing::Test {
 protected:

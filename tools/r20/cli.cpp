@@ -5,7 +5,7 @@
 #include "core/stop.h"
 #include "plantdb/users.h"
 #include "session/secrets.h"
-#include "session/settings.h"
+#include "session/passwords.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "plantdb/schema.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "sql_script.h"
 
 #include <QElapsedTimer>

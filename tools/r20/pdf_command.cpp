@@ -8,7 +8,7 @@
 #include "plantdb/plantdb.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
-#include "session/U_Global_Library.h"
+#include "session/global_library.h"
 #include "session/db_routines.h"
 
 #include <QGuiApplication>

@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace r20::db::sqlite {
 
@@ -48,8 +50,41 @@ public:
     QHash<QString, QString> routines;
 };
 
+// The two forms the plant stores, read without the general parser: a report's
+// result holds a date on every row.
+QDateTime parseStoredDate(QStringView text)
+{
+    if (text.size() != 10 && text.size() != 19)
+        return {};
+    auto digits = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t ch = text[i].unicode();
+            if (ch < u'0' || ch > u'9')
+                return -1;
+            value = value * 10 + (ch - u'0');
+        }
+        return value;
+    };
+    if (text[4] != u'-' || text[7] != u'-')
+        return {};
+    const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+    if (!date.isValid() || digits(0, 4) < 0)
+        return {};
+    if (text.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    if (text[10] != u' ' || text[13] != u':' || text[16] != u':')
+        return {};
+    const int h = digits(11, 2), m = digits(14, 2), sec = digits(17, 2);
+    if (h < 0 || m < 0 || sec < 0 || !QTime::isValid(h, m, sec))
+        return {};
+    return QDateTime(date, QTime(h, m, sec), Qt::UTC);
+}
+
 QDateTime parseDate(const QString &text)
 {
+    if (QDateTime fast = parseStoredDate(text); fast.isValid())
+        return fast;
     QDateTime dt = QDateTime::fromString(text, QLatin1String(kDateFormat));
     if (!dt.isValid()) {
         const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
@@ -343,6 +378,10 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
                                      "(a autenticação da planta não está instalada)"));
 
     d->db->exec(QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;"));
+    // A report's large sorts (its main statement groups, unites and orders
+    // every box of the period) run on helper threads where the machine has cores.
+    const unsigned cores = std::thread::hardware_concurrency();
+    d->db->exec(QStringLiteral("PRAGMA threads = %1").arg(std::clamp(cores, 1u, 4u)));
     // Fail early on a file that is not a database at all, or a database
     // without the plant's tables (every one is named "SCHEMA.TABLE").
     qint64 plantTables = 0;
@@ -493,14 +532,20 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
     for (int c = 0; c < n; ++c)
         if (fields[std::size_t(c)].type == FieldType::Unknown)
             fields[std::size_t(c)].type = inferType(raw, c);
-    DataSet result(fields);
-    result.reserveRows(raw.rowCount());
+    // Converted in place: a large result is never held twice.
     for (int r = 0; r < raw.rowCount(); ++r) {
-        for (int c = 0; c < n; ++c)
-            row[std::size_t(c)] = convert(raw.valueAt(r, c), fields[std::size_t(c)].type);
-        result.appendRow(row);
+        for (int c = 0; c < n; ++c) {
+            const Variant before = raw.valueAt(r, c);
+            const Variant after = convert(before, fields[std::size_t(c)].type);
+            // A text left as it was keeps its stored bytes.
+            if (after.isText() && after.type() == before.type() && after.toString() == before.toString())
+                continue;
+            raw.setValueAt(r, c, after);
+        }
     }
-    return result;
+    raw.fields() = std::move(fields);
+    raw.first();
+    return raw;
 }
 
 qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params)

@@ -1,5 +1,5 @@
 SELECT T.*  FROM (
-select 0 SEL , d.sigla "Destino"       ,d.descricao "Descrição"       , d.ativo   from vando_pec.destino_abate d  where d.tipo_destino = 'D'    and not exists (select 1 from vando.clausula_in c where c.chave = 3 and c.caracter = d.sigla)  order by sigla 
+{{pesquisa_destinos}}
 ) T 
 /* Clausula WHERE */
 WHERE Lower("Descrição") LIKE :VALOR

@@ -1,5 +1,5 @@
 SELECT T.*  FROM (
-SELECT p.codigo_produto "Código",        p.descricao "Descrição"   FROM vando_ven.produto p  ORDER BY p.codigo_produto 
+{{pesquisa_produtos}}
 ) T 
 /* Clausula WHERE */
 WHERE Upper("Descrição") LIKE :VALOR

@@ -1,5 +1,5 @@
 SELECT * FROM (
-SELECT p.codigo_produto "Código",        p.descricao "Descrição"   FROM vando_ven.produto p  ORDER BY p.codigo_produto 
+{{pesquisa_produtos}}
 )
 /* Clausula WHERE */
 WHERE Lower("Descrição") LIKE :VALOR
