@@ -378,14 +378,6 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
                                      "(a autenticação da planta não está instalada)"));
 
     d->db->exec(QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;"));
-    // A report's large sorts (its main statement groups, unites and orders
-    // every box of the period) run on helper threads where the machine has
-    // cores. A sort holds up to the page cache's size in memory for each
-    // thread before it moves a sorted run to a temporary file; 1 MiB keeps a
-    // month at a large plant about as small in memory as a week at a small one,
-    // and measured no slower than the default 2 MiB.
-    const unsigned cores = std::thread::hardware_concurrency();
-    d->db->exec(QStringLiteral("PRAGMA threads = %1; PRAGMA cache_size = -1024").arg(std::clamp(cores, 1u, 4u)));
     // Fail early on a file that is not a database at all, or a database
     // without the plant's tables (every one is named "SCHEMA.TABLE").
     qint64 plantTables = 0;
@@ -401,6 +393,14 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
     }
     if (plantTables == 0)
         throw notAPlant(path, QStringLiteral("não tem as tabelas da planta"));
+    // A report's large sorts (its main statement groups, unites and orders
+    // every box of the period) run on helper threads where the machine has
+    // cores. A sort holds up to the page cache's size in memory for each
+    // thread before it moves a sorted run to a temporary file; 1 MiB keeps a
+    // month at a large plant about as small in memory as a week at a small one,
+    // and measured no slower than the default 2 MiB.
+    const unsigned cores = std::thread::hardware_concurrency();
+    d->db->exec(QStringLiteral("PRAGMA threads = %1; PRAGMA cache_size = -1024").arg(std::clamp(cores, 1u, 4u)));
     // CLAUSULA_IN lives in this connection's temp schema: two sessions filling
     // the same key never see each other's rows, and the plant file stays untouched.
     const QString clausulaIn = sql::sqliteTableName(QStringLiteral("VANDO"), QStringLiteral("CLAUSULA_IN"));
