@@ -114,6 +114,44 @@ TEST_F(EmbeddedBackend, SelectsWithOracleTypesNamesAndBinds)
     EXPECT_TRUE(ds.valueAt(1, 2).isNull());
 }
 
+// Dates as the plant stores them, and texts that only look like them.
+TEST_F(EmbeddedBackend, StoredDatesReadExactlyAndMalformedOnesAsNull)
+{
+    struct Case {
+        const char *stored;
+        QDateTime want; // invalid: read as NULL
+    } const cases[] = {
+        {"2024-03-15 23:59:59", QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59), Qt::UTC)},
+        {"2024-02-29 00:00:01", QDateTime(QDate(2024, 2, 29), QTime(0, 0, 1), Qt::UTC)},
+        {"2024-02-29", QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC)},
+        {"2024-02-29 10:61:00", QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC)}, // the day is kept
+        {"2023-02-29 10:00:00", {}},
+        {"2024-13-01", {}},
+        {"20x4-03-15", {}},
+        {"15/03/2024", {}},
+    };
+    {
+        sqlite::Database db(path, sqlite::Database::Mode::ReadWrite);
+        const QString linha = sql::sqliteTableName(QStringLiteral("VANDO_PCP"), QStringLiteral("LINHA_PRODUCAO"));
+        db.exec(QStringLiteral("DELETE FROM %1").arg(linha));
+        int id = 0;
+        for (const Case &c : cases)
+            db.exec(QStringLiteral("INSERT INTO %1 VALUES (%2, 'L', 1, 'D', '%3')").arg(linha).arg(++id).arg(QLatin1String(c.stored)));
+    }
+    auto c = connect();
+    Query q(*c);
+    q.setSql(QStringLiteral("select criada from vando_pcp.linha_producao order by id_linha_producao"));
+    const DataSet ds = q.open();
+    ASSERT_EQ(ds.rowCount(), int(std::size(cases)));
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        const Case &c = cases[r];
+        if (c.want.isValid())
+            EXPECT_EQ(ds.valueAt(r, 0).toDateTime(), c.want) << c.stored;
+        else
+            EXPECT_TRUE(ds.valueAt(r, 0).isNull()) << c.stored;
+    }
+}
+
 TEST_F(EmbeddedBackend, DualUserAndSysdate)
 {
     sqlite::setDefaultClockOffset(3 * 3600);
