@@ -1,6 +1,5 @@
 // Printing through the system's real print path: a CUPS queue that turns each
 // job into a PDF file (scripts/start-cups.sh sets it up).
-#include "core/format_settings.h"
 #include "report/r20_report.h"
 #include "report/report_print.h"
 
@@ -45,10 +44,7 @@ TEST(PrintTest, TheReportPrintsOnACupsQueue)
         GTEST_SKIP() << "no CUPS queue " << queue.toStdString() << ": run scripts/start-cups.sh";
     }
 
-    FormatSettings pt;
-    pt.decimalSeparator = QLatin1Char(',');
-    pt.thousandSeparator = QLatin1Char('.');
-    FormatSettings::setCurrent(pt);
+    test::useBrazilianFormats();
     test::Plant plant{{.rows = test::PlantRows::Report}};
     test::Session session(plant.path);
     R20Report report(session.connection());

@@ -4,6 +4,7 @@
 #include "report/r20_report.h"
 #include "report/report_sql.h"
 
+#include "app.h"
 #include "plant.h"
 #include "test_printers.h"
 
@@ -26,10 +27,7 @@ class ReportLogicTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FormatSettings pt;
-        pt.decimalSeparator = QLatin1Char(',');
-        pt.thousandSeparator = QLatin1Char('.');
-        FormatSettings::setCurrent(pt);
+        test::useBrazilianFormats();
         session = std::make_unique<test::Session>(plant.path);
         report = std::make_unique<R20Report>(session->connection());
     }

@@ -4,7 +4,6 @@
 // the filters of `r20 pdf`, and a full disk leaves an earlier file untouched.
 
 #include "core/error.h"
-#include "core/format_settings.h"
 #include "report/csv_writer.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
@@ -190,10 +189,7 @@ protected:
     void SetUp() override
     {
         test::app();
-        FormatSettings pt;
-        pt.decimalSeparator = QLatin1Char(',');
-        pt.thousandSeparator = QLatin1Char('.');
-        FormatSettings::setCurrent(pt);
+        test::useBrazilianFormats();
         session = std::make_unique<test::Session>(plant.path);
         report = std::make_unique<R20Report>(session->connection());
         report->setLogoSource([] { return std::optional<QImage>(); });

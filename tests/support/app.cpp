@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "core/format_settings.h"
+
 #include <gtest/gtest.h>
 
 namespace r20::test {
@@ -23,6 +25,14 @@ QApplication &app()
     auto *instance = new QApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(new AppEnvironment);
     return *instance;
+}
+
+void useBrazilianFormats()
+{
+    FormatSettings pt;
+    pt.decimalSeparator = QLatin1Char(',');
+    pt.thousandSeparator = QLatin1Char('.');
+    FormatSettings::setCurrent(pt);
 }
 
 } // namespace r20::test

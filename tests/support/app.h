@@ -11,4 +11,8 @@ namespace r20::test {
 
 QApplication &app();
 
+// The module's formats as a Brazilian plant sees them: decimal comma,
+// thousands dot (what the report's totals print with).
+void useBrazilianFormats();
+
 } // namespace r20::test

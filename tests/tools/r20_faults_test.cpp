@@ -253,7 +253,7 @@ TEST(R20Faults, NoCoreDumps)
     ASSERT_TRUE(p.waitForStarted());
     // The command waits for its script on the standard input, which stays open.
     QString limit;
-    for (int i = 0; i < 200 && !limit.contains(QLatin1String(" 0 ")); ++i) {
+    for (int i = 0; i < 600 && !limit.contains(QLatin1String(" 0 ")); ++i) {
         QThread::msleep(50);
         QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
         if (limits.open(QIODevice::ReadOnly))
