@@ -236,7 +236,12 @@ public:
                 productionDay(d, first.addDays(d));
             m_db.exec(QStringLiteral("COMMIT"));
         } catch (...) {
-            m_db.exec(QStringLiteral("ROLLBACK"));
+            // A statement that failed for want of space or memory has ended the
+            // transaction already; its error is the one to report.
+            try {
+                m_db.exec(QStringLiteral("ROLLBACK"));
+            } catch (const Error &) {
+            }
             throw;
         }
         updateStatistics(m_db);

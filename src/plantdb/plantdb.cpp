@@ -7,8 +7,16 @@
 #include "plantdb/schema.h"
 #include "plantdb/session_objects.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -16,8 +24,8 @@ namespace r20::plantdb {
 
 namespace {
 
-// A plant being built lives in memory until it is written whole, so it needs
-// no durable journal while it is being filled.
+// A plant being built is thrown away if the build fails and synced once it is
+// whole, so it needs no durable journal while it is being filled.
 void fastBuild(db::sqlite::Database &db)
 {
     db.exec(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"));
@@ -49,15 +57,25 @@ void initPlant(db::sqlite::Database &db, const PlantAccess &access)
 
 namespace {
 
-// A plant is built whole in memory and written through the safe-write path:
-// the file appears only complete, readable by its owner alone (it holds the
-// password hashes), and an interrupted or failed build leaves nothing at all.
-template <class Fill>
-auto buildPlantFile(const QString &path, Fill &&fill)
+// A plant is about 4 MB for each unit of the demo's scale. SQLite keeps an
+// in-memory database in one block, which cannot grow past 1 GiB, so larger
+// plants are built in a file.
+constexpr int kLargestScaleInMemory = 150;
+
+void refuseExisting(const QString &path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw Error(QStringLiteral("A base da planta \"%1\" já existe; uma planta nunca é substituída.").arg(path));
     checkTarget(path);
+}
+
+// A plant is built whole and only then appears at its path, readable by its
+// owner alone (it holds the password hashes); an interrupted or failed build
+// leaves nothing at all. In memory, it is written through the safe-write path.
+template <class Fill>
+auto buildPlantInMemory(const QString &path, Fill &&fill)
+{
+    refuseExisting(path);
     db::sqlite::Database db(path, db::sqlite::Database::Mode::Image);
     fastBuild(db);
     auto result = fill(db);
@@ -68,22 +86,66 @@ auto buildPlantFile(const QString &path, Fill &&fill)
     return result;
 }
 
+// The same for a plant too large for memory: built in a private file beside
+// the target (removed if anything fails), synced, then linked into place,
+// which fails rather than replace a file that appeared meanwhile.
+template <class Fill>
+auto buildPlantOnDisk(const QString &path, Fill &&fill)
+{
+    refuseExisting(path);
+    const QFileInfo target(path);
+    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!partial.open())
+        throw Error(QStringLiteral("Não foi possível criar a base da planta em \"%1\": %2").arg(target.absolutePath(), partial.errorString()));
+    partial.close();
+    const QByteArray partialName = QFile::encodeName(partial.fileName());
+    auto result = [&] {
+        db::sqlite::Database db(partial.fileName(), db::sqlite::Database::Mode::Create);
+        fastBuild(db);
+        return fill(db);
+    }();
+    throwIfStopped();
+    const int fd = ::open(partialName.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw Error(QStringLiteral("Não foi possível gravar a base da planta \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    if (::link(partialName.constData(), targetName.constData()) != 0) {
+        if (errno == EEXIST)
+            throw Error(QStringLiteral("A base da planta \"%1\" já existe; uma planta nunca é substituída.").arg(path));
+        throw Error(QStringLiteral("Não foi possível gravar a base da planta \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    // The temporary name goes with `partial`; the plant stays under its own.
+    const int dir = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return result;
+}
+
 } // namespace
 
 void createPlantFile(const QString &path, const PlantAccess &access)
 {
-    buildPlantFile(path, [&](db::sqlite::Database &db) {
+    buildPlantInMemory(path, [&](db::sqlite::Database &db) {
         initPlant(db, access);
         return 0;
     });
 }
 
-TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, const DemoOptions &options)
+TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, const DemoOptions &options,
+                                PlantBuild build)
 {
-    return buildPlantFile(path, [&](db::sqlite::Database &db) {
+    auto fill = [&](db::sqlite::Database &db) {
         initPlant(db, access);
         return generateDemo(db, options);
-    });
+    };
+    if (build == PlantBuild::InMemory || (build == PlantBuild::BySize && options.scale <= kLargestScaleInMemory))
+        return buildPlantInMemory(path, fill);
+    return buildPlantOnDisk(path, fill);
 }
 
 TableCounts tableCounts(db::sqlite::Database &db)

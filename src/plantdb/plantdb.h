@@ -48,6 +48,11 @@ struct DemoOptions {
     QDate lastDay;  // last production day; invalid: today
 };
 
+// Where a plant is built before it appears at its path: in memory (fast), or
+// in a private file beside the target, for plants too large for one block of
+// memory. BySize chooses by the scale.
+enum class PlantBuild { BySize, InMemory, OnDisk };
+
 // Rows per table after generation, "SCHEMA.TABLE" in creation order.
 using TableCounts = std::vector<std::pair<QString, qint64>>;
 
@@ -56,7 +61,8 @@ using TableCounts = std::vector<std::pair<QString, qint64>>;
 TableCounts generateDemo(db::sqlite::Database &db, const DemoOptions &options);
 
 // A new demo plant file: createPlantFile, then generateDemo, written as one.
-TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, const DemoOptions &options);
+TableCounts createDemoPlantFile(const QString &path, const PlantAccess &access, const DemoOptions &options,
+                                PlantBuild build = PlantBuild::BySize);
 
 TableCounts tableCounts(db::sqlite::Database &db);
 

@@ -1,10 +1,16 @@
 #include "core/error.h"
+#include "core/stop.h"
 #include "plant.h"
 #include "statements.h"
 #include "plantdb/schema.h"
 #include "session/db_routines.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+
+#include <csignal>
+
+#include <sys/stat.h>
 
 using namespace r20;
 using namespace r20::plantdb;
@@ -125,6 +131,38 @@ TEST_F(DemoPlant, IsDeterministicBySeed)
     EXPECT_NE(digestOf(other.filePath(QStringLiteral("seed8.db"))), digestOf(path));
     // A plant is never overwritten.
     EXPECT_THROW(createDemoPlantFile(path, access, {7, 1, kLastDay}), Error);
+}
+
+// A plant too large for memory is built in a file beside the target: the same
+// plant, owner-only, and nothing left behind when it is refused or stopped.
+TEST_F(DemoPlant, BuiltOnDiskIsTheSamePlantAndLeavesNothingBehind)
+{
+    QTemporaryDir other;
+    const PlantAccess access{kUser, kPassword, kRolePassword, HashCost::Minimal, std::nullopt};
+    const DemoOptions options{7, 1, kLastDay};
+    const QString built = other.filePath(QStringLiteral("disco.db"));
+    EXPECT_EQ(createDemoPlantFile(built, access, options, PlantBuild::OnDisk), counts);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(built).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    {
+        db::sqlite::Database a(path, db::sqlite::Database::Mode::ReadOnly);
+        db::sqlite::Database b(built, db::sqlite::Database::Mode::ReadOnly);
+        const QString sum = QStringLiteral("SELECT count(*), sum(PESO), sum(ID_TABELA_PCP) FROM \"VANDO_PCP.LOTE_ENTRADA\"");
+        auto sa = a.prepare(sum);
+        auto sb = b.prepare(sum);
+        ASSERT_TRUE(sa.step());
+        ASSERT_TRUE(sb.step());
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(sa.column(c), sb.column(c)) << "column " << c;
+    }
+
+    EXPECT_THROW(createDemoPlantFile(built, access, options, PlantBuild::OnDisk), Error); // never replaced
+    requestStop(SIGTERM);
+    EXPECT_THROW(createDemoPlantFile(other.filePath(QStringLiteral("parada.db")), access, options, PlantBuild::OnDisk), Error);
+    clearStopRequest();
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("disco.db")});
 }
 
 // The report on the demo, as a run with the defaults of the window over the last day does it.
