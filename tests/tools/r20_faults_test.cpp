@@ -252,8 +252,11 @@ TEST(R20Faults, NoCoreDumps)
                                          QStringLiteral("--user"), QStringLiteral("x"), QStringLiteral("-")});
     ASSERT_TRUE(p.waitForStarted());
     // The command waits for its script on the standard input, which stays open.
+    // Wait for both limits: under AddressSanitizer the soft one is 0 before
+    // main() starts, and only the program's own call sets the hard one.
+    const QLatin1String noCore("Max core file size 0 0 ");
     QString limit;
-    for (int i = 0; i < 600 && !limit.contains(QLatin1String(" 0 ")); ++i) {
+    for (int i = 0; i < 600 && !limit.startsWith(noCore); ++i) {
         QThread::msleep(50);
         QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
         if (limits.open(QIODevice::ReadOnly))
@@ -261,7 +264,7 @@ TEST(R20Faults, NoCoreDumps)
                 if (line.startsWith(QLatin1String("Max core file size")))
                     limit = line.simplified() + QLatin1Char(' ');
     }
-    EXPECT_TRUE(limit.startsWith(QLatin1String("Max core file size 0 0 "))) << limit.toStdString();
+    EXPECT_TRUE(limit.startsWith(noCore)) << limit.toStdString();
     p.kill();
     p.waitForFinished();
 }
