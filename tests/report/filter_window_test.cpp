@@ -70,17 +70,7 @@ protected:
         session.reset();
     }
 
-    QStringList lista(int chave)
-    {
-        db::Query q(session->connection());
-        q.setSql(QStringLiteral("SELECT NUMERO, CARACTER FROM VANDO.CLAUSULA_IN WHERE CHAVE = :k ORDER BY NUMERO, CARACTER"));
-        q.paramByName(QStringLiteral("k")).asInteger(chave);
-        const db::DataSet ds = q.open();
-        QStringList out;
-        for (int r = 0; r < ds.rowCount(); ++r)
-            out << (ds.valueAt(r, 0).isNull() ? ds.valueAt(r, 1).toString() : QString::number(ds.valueAt(r, 0).toDouble()));
-        return out;
-    }
+    QStringList lista(int chave) { return test::scratchList(session->connection(), chave); }
 
     // Answers the next lookup: records the keys it offers, then marks all and accepts (or cancels).
     void answerLookup(QStringList *offered, bool accept)

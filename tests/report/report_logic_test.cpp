@@ -37,18 +37,7 @@ protected:
         session.reset();
     }
 
-    // Values of one scratch list, sorted, as text.
-    QStringList lista(int chave)
-    {
-        db::Query q(session->connection());
-        q.setSql(QStringLiteral("SELECT NUMERO, CARACTER FROM VANDO.CLAUSULA_IN WHERE CHAVE = :k ORDER BY NUMERO, CARACTER"));
-        q.paramByName(QStringLiteral("k")).asInteger(chave);
-        const db::DataSet ds = q.open();
-        QStringList out;
-        for (int r = 0; r < ds.rowCount(); ++r)
-            out << (ds.valueAt(r, 0).isNull() ? ds.valueAt(r, 1).toString() : QString::number(ds.valueAt(r, 0).toDouble()));
-        return out;
-    }
+    QStringList lista(int chave) { return test::scratchList(session->connection(), chave); }
 
     // Rows of cds_Relatorio as "OP|HABILITACAO|DESTINO|CODIGO_PRODUTO|QUANTIDADE|VOLUME|PESO|ID_LOTE_SEPARACAO", in order.
     QStringList linhas()

@@ -220,4 +220,14 @@ void exec(db::Connection &c, const QString &sql, const Binds &params)
     q.execSql();
 }
 
+QStringList scratchList(db::Connection &c, int chave)
+{
+    const db::DataSet ds = run(c, QStringLiteral("SELECT NUMERO, CARACTER FROM VANDO.CLAUSULA_IN WHERE CHAVE = :k ORDER BY NUMERO, CARACTER"),
+                               {{QStringLiteral("k"), Variant::fromInt32(chave)}});
+    QStringList out;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        out << (ds.valueAt(r, 0).isNull() ? ds.valueAt(r, 1).toString() : QString::number(ds.valueAt(r, 0).toDouble()));
+    return out;
+}
+
 } // namespace r20::test

@@ -112,4 +112,7 @@ using Binds = std::vector<std::pair<QString, Variant>>;
 db::DataSet run(db::Connection &c, const QString &sql, const Binds &params = {});
 void exec(db::Connection &c, const QString &sql, const Binds &params = {});
 
+// The values of one scratch list (CLAUSULA_IN, by key), sorted, as text.
+QStringList scratchList(db::Connection &c, int chave);
+
 } // namespace r20::test
