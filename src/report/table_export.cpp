@@ -233,7 +233,7 @@ ReportTable buildReportTable(R20Report &report)
             if (header.beforeGenerate)
                 header.beforeGenerate();
             if (header.findObject(QStringLiteral("rgnSubReports")))
-                collectEntries(pipeline->value(r, pipeline->fieldIndex(QStringLiteral("OP"))));
+                collectEntries(pipeline->value(r, mainFields.front())); // "OP" leads the columns
         }
         for (Sum &s : sums)
             s.value += pipeline->value(r, s.field).toDouble();
