@@ -6,11 +6,9 @@
 
 #include "core/error.h"
 
-#include <QFileDevice>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QIODevice;
 
@@ -36,13 +34,15 @@ void checkTarget(const QString &path);
 void protectFile(const QString &path);
 
 // Writes `path` through `write`, which receives a device whose write errors
-// (a full disk, a quota) are all noticed. A new file gets the umask's mode, or
-// newFileMode when given; a replaced one keeps its mode; a symlink is written
+// (a full disk, a quota) are all noticed. A new file gets the system's default
+// access, or its owner's alone with NewFile::OwnerOnly (from its first byte); a
+// replaced one keeps its own; a symlink is written
 // through to its target. Throws RefusedTarget for a refused target and Error
 // naming the path for a failed write; a stop request (core/stop.h) pending
 // before the commit throws Interrupted. In every failure the target is left as
 // it was.
+enum class NewFile { Default, OwnerOnly };
 void writeFileSafely(const QString &path, const std::function<void(QIODevice &)> &write,
-                     std::optional<QFileDevice::Permissions> newFileMode = std::nullopt);
+                     NewFile newFile = NewFile::Default);
 
 } // namespace r20

@@ -1,9 +1,9 @@
 #include "core/settings.h"
 
 #include "core/error.h"
+#include "core/file_system.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -31,12 +31,11 @@ QString deploymentSetting(const char *envName, const QString &key)
     if (!QFileInfo::exists(path))
         return {};
 
-    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (QFile::permissions(path) & kOthers)
+    // Unknown counts as open: a file whose access cannot be read is not trusted with passwords.
+    if (othersMayAccess(path).value_or(true))
         throw Error(QStringLiteral("O arquivo de configuração %1 pode ser acessado por outros usuários e foi recusado; "
-                                   "restrinja-o ao dono com: chmod 600 %1")
-                        .arg(QDir::toNativeSeparators(path)));
+                                   "restrinja-o ao dono com: %2")
+                        .arg(QDir::toNativeSeparators(path), ownerOnlyCommand(path)));
 
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)

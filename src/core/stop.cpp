@@ -1,15 +1,15 @@
 #include "core/stop.h"
 
+#include <atomic>
 #include <csignal>
-#include <cstring>
-
-#include <unistd.h>
 
 namespace r20 {
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
+// Written from a signal handler (or, on Windows, the console's handler thread).
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 QString signalName(int sig)
 {
@@ -20,17 +20,6 @@ QString signalName(int sig)
     }
 }
 
-void onSignal(int sig)
-{
-    if (g_signal != 0) {
-        // Asked twice: stop now, as the default action would.
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        return;
-    }
-    g_signal = sig;
-}
-
 } // namespace
 
 Interrupted::Interrupted(int sig)
@@ -38,10 +27,10 @@ Interrupted::Interrupted(int sig)
 {
 }
 
-void requestStop(int sig) noexcept
+bool requestStop(int sig) noexcept
 {
-    if (g_signal == 0)
-        g_signal = sig;
+    int none = 0;
+    return g_signal.compare_exchange_strong(none, sig);
 }
 
 int stopSignal() noexcept { return g_signal; }
@@ -50,20 +39,8 @@ void clearStopRequest() noexcept { g_signal = 0; }
 
 void throwIfStopped()
 {
-    if (const int s = g_signal)
+    if (const int s = g_signal.load())
         throw Interrupted(s);
-}
-
-void installStopHandlers()
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a blocking read (a password prompt) returns and the caller sees the request.
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 } // namespace r20

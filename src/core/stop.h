@@ -18,8 +18,9 @@ private:
     int m_signal;
 };
 
-// Records the request; safe in a signal handler. The first request counts.
-void requestStop(int sig) noexcept;
+// Records the request; safe in a signal handler. The first request counts:
+// false when one was pending already.
+bool requestStop(int sig) noexcept;
 
 // The signal of a pending request, 0 when none.
 int stopSignal() noexcept;
@@ -30,8 +31,11 @@ void clearStopRequest() noexcept;
 // Throws Interrupted when a stop was requested.
 void throwIfStopped();
 
-// Installs handlers of SIGINT and SIGTERM that request a stop; a second signal
-// ends the process at once. For command line tools, not for the module.
+// Installs handlers that request a stop: SIGINT and SIGTERM; on Windows Ctrl+C
+// (as SIGINT) and Ctrl+Break, closing the console, logging off and shutting
+// down (as SIGTERM). A second request ends the process at once, with status
+// 128 + its signal. For command line tools, not for the module.
+// (stop_posix.cpp, stop_windows.cpp)
 void installStopHandlers();
 
 } // namespace r20

@@ -4,6 +4,7 @@
 #include "db/sqlite/sqlite_backend.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace r20::db {
 
@@ -16,9 +17,13 @@ BackendKind backendKindOf(const QString &database)
     if (QFileInfo::exists(database))
         return BackendKind::Plant;
     // A path that does not exist (yet) is still a path: its error should say so.
+    // Windows paths count too (C:\..., .\..., \\server\share); none of them is an
+    // Oracle net service name, whose Easy Connect form may begin with "//".
+    static const QRegularExpression windowsPath(QStringLiteral("^([A-Za-z]:[\\\\/]|\\.{1,2}\\\\|\\\\\\\\)"));
     const bool pathLike = (database.startsWith(QLatin1Char('/')) && !database.startsWith(QLatin1String("//")))
         || database.startsWith(QLatin1String("./")) || database.startsWith(QLatin1String("../"))
-        || database.startsWith(QLatin1Char('~')) || database.endsWith(QLatin1String(".plant"), Qt::CaseInsensitive);
+        || database.startsWith(QLatin1Char('~')) || database.endsWith(QLatin1String(".plant"), Qt::CaseInsensitive)
+        || windowsPath.match(database).hasMatch();
     return pathLike ? BackendKind::Plant : BackendKind::OracleNet;
 }
 

@@ -1,6 +1,7 @@
 #include "plantdb/plantdb.h"
 
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/safe_file.h"
 #include "core/stop.h"
 #include "db/sqlite/sqlite_database.h"
@@ -11,12 +12,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <mutex>
 
@@ -81,8 +76,7 @@ auto buildPlantInMemory(const QString &path, Fill &&fill)
     auto result = fill(db);
     throwIfStopped();
     writeFileSafely(
-        path, [&](QIODevice &device) { device.write(db.image()); },
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        path, [&](QIODevice &device) { device.write(db.image()); }, NewFile::OwnerOnly);
     return result;
 }
 
@@ -98,31 +92,26 @@ auto buildPlantOnDisk(const QString &path, Fill &&fill)
     if (!partial.open())
         throw Error(QStringLiteral("Não foi possível criar a base da planta em \"%1\": %2").arg(target.absolutePath(), partial.errorString()));
     partial.close();
-    const QByteArray partialName = QFile::encodeName(partial.fileName());
+    // It holds the password hashes from its first row on.
+    QString reason;
+    if (!restrictToOwner(partial.fileName(), &reason))
+        throw Error(QStringLiteral("Não foi possível criar a base da planta em \"%1\": %2").arg(target.absolutePath(), reason));
     auto result = [&] {
         db::sqlite::Database db(partial.fileName(), db::sqlite::Database::Mode::Create);
         fastBuild(db);
         return fill(db);
     }();
     throwIfStopped();
-    const int fd = ::open(partialName.constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw Error(QStringLiteral("Não foi possível gravar a base da planta \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
-    if (::link(partialName.constData(), targetName.constData()) != 0) {
-        if (errno == EEXIST)
-            throw Error(QStringLiteral("A base da planta \"%1\" já existe; uma planta nunca é substituída.").arg(path));
-        throw Error(QStringLiteral("Não foi possível gravar a base da planta \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!syncFile(partial.fileName(), &reason))
+        throw Error(QStringLiteral("Não foi possível gravar a base da planta \"%1\": %2").arg(path, reason));
+    switch (placeNewFile(partial.fileName(), target.absoluteFilePath(), &reason)) {
+    case PlaceResult::Placed: break;
+    case PlaceResult::TargetExists:
+        throw Error(QStringLiteral("A base da planta \"%1\" já existe; uma planta nunca é substituída.").arg(path));
+    case PlaceResult::Failed:
+        throw Error(QStringLiteral("Não foi possível gravar a base da planta \"%1\": %2").arg(path, reason));
     }
-    // The temporary name goes with `partial`; the plant stays under its own.
-    const int dir = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(target.absolutePath());
     return result;
 }
 

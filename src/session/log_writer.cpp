@@ -1,6 +1,7 @@
 #include "session/log_writer.h"
 
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/format_settings.h"
 #include "session/ansi_codepage.h"
 
@@ -28,8 +29,7 @@ QString oneLine(QString msg)
 
 QString hostLogFolder()
 {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(exe).absolutePath() + QStringLiteral("/LogPDV");
+    return QFileInfo(executableFilePath()).absolutePath() + QStringLiteral("/LogPDV");
 }
 
 QString logFileName(const QString &Nome, const QDate &day)

@@ -98,11 +98,11 @@ TEST(SafeFile, ModesAndSymlinks)
     const QString fresh = dir.filePath(QStringLiteral("new.pdf"));
     writeFileSafely(fresh, bytes("NEW"));
     const QString secret = dir.filePath(QStringLiteral("secret.plant"));
-    writeFileSafely(secret, bytes("HASHES"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFileSafely(secret, bytes("HASHES"), NewFile::OwnerOnly);
     const QString kept = dir.filePath(QStringLiteral("kept.pdf"));
     writeText(kept, "OLD");
     ::chmod(QFile::encodeName(kept).constData(), 0604);
-    writeFileSafely(kept, bytes("NEWER"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFileSafely(kept, bytes("NEWER"), NewFile::OwnerOnly);
     ::umask(saved);
 
     // A symlink is written through: the link stays, its target gets the bytes;
