@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
+#include "core/qt_translations.h"
 #include "lookup/single_lookup.h"
 #include "lookup/multi_lookup.h"
 #include "module/connection_text.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -131,8 +131,7 @@ void ModuleState::installQtTranslations()
         return;
     auto translator = std::make_unique<QTranslator>();
     // Without the translations package Qt's texts stay in English; nothing else changes.
-    if (!translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!loadQtTranslations(*translator)) {
         qWarning("r20: traduções do Qt em português (qtbase_pt_BR.qm) não encontradas; instale qt6-translations-l10n");
         m_qtTranslationsMissing = true;
         return;

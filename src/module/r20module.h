@@ -15,7 +15,12 @@
  * host is our own C++ program, so the export lets the C++ exception propagate
  * (an r20::Error, derived from std::exception: what() is the message, UTF-8);
  * r20-host catches std::exception, prints the message and exits with status 1.
- * A host written in C must not call an export that can fail.
+ * A host written in C must not call an export that can fail there.
+ * On Windows the export raises a structured exception instead (RaiseException),
+ * code R20_ERROR_EXCEPTION, continuable, with two arguments: the message as a
+ * zero-terminated UTF-16 string and the same in the system's ANSI code page,
+ * both valid until the next failing export. A host may catch it (try/except,
+ * __except, a vectored handler) and unwind, or continue: the export then returns.
  *
  * This header is plain C/C++ with no Qt: the 32-bit calling-convention test
  * and the host include it.
@@ -35,7 +40,13 @@
 #  define R20_PLAIN
 #endif
 
-#define R20_EXPORT __attribute__((visibility("default")))
+#if defined(_WIN32)
+/* The export table is r20module.def: exactly the four names, undecorated. */
+#  define R20_EXPORT
+#  define R20_ERROR_EXCEPTION 0xE0523230u /* "R20", a customer code */
+#else
+#  define R20_EXPORT __attribute__((visibility("default")))
+#endif
 
 #ifdef __cplusplus
 extern "C" {

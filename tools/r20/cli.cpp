@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "core/error.h"
+#include "core/process.h"
 #include "core/safe_file.h"
 #include "core/stop.h"
 #include "plantdb/users.h"
@@ -10,46 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace r20::cli {
-
-namespace {
-
-// Reads one line from the controlling terminal with echo off.
-std::optional<QString> promptHidden(const QString &prompt)
-{
-    FILE *tty = std::fopen("/dev/tty", "r+");
-    if (!tty)
-        return std::nullopt;
-    const int fd = fileno(tty);
-    termios saved{};
-    const bool isTerminal = tcgetattr(fd, &saved) == 0;
-    if (isTerminal) {
-        termios silent = saved;
-        silent.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &silent);
-    }
-    std::fputs(prompt.toLocal8Bit().constData(), tty);
-    std::fflush(tty);
-    QByteArray line;
-    for (int c; (c = std::fgetc(tty)) != EOF && c != '\n';)
-        line.append(char(c));
-    if (isTerminal)
-        tcsetattr(fd, TCSAFLUSH, &saved);
-    std::fputs("\n", tty);
-    std::fclose(tty);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const QString text = QString::fromLocal8Bit(line);
-    line.fill('\0');
-    return text;
-}
-
-} // namespace
 
 int runCommand(const Command &command, const QStringList &args, Streams &streams)
 {
@@ -102,13 +66,13 @@ QString userPassword(const QString &user, bool confirm)
         session::registerSecret(password);
         return password;
     }
-    const auto first = promptHidden(QStringLiteral("Senha de %1: ").arg(user.toUpper()));
+    const auto first = readHiddenLine(QStringLiteral("Senha de %1: ").arg(user.toUpper()));
     if (!first)
         throw UsageError(QStringLiteral("sem senha: defina R20_PASSWORD ou rode num terminal"));
     if (first->isEmpty())
         throw UsageError(QStringLiteral("a senha está vazia"));
     if (confirm) {
-        const auto again = promptHidden(QStringLiteral("Senha de %1 (de novo): ").arg(user.toUpper()));
+        const auto again = readHiddenLine(QStringLiteral("Senha de %1 (de novo): ").arg(user.toUpper()));
         if (!again || *again != *first)
             throw UsageError(QStringLiteral("as senhas não conferem"));
     }

@@ -3,35 +3,29 @@
 #include "commands.h"
 #include "pdf_command.h"
 
+#include "core/process.h"
+#include "core/qt_translations.h"
 #include "core/stop.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
-
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    // The process holds passwords: no core file, and no other process of the
-    // user may read its memory.
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    // SIGINT and SIGTERM stop the work cleanly: files being written are
-    // discarded, transactions rolled back, exit status 128 + the signal.
+    r20::protectProcessMemory();
+    r20::setUpConsole();
+    // SIGINT and SIGTERM (Ctrl+C, closing the console) stop the work cleanly:
+    // files being written are discarded, transactions rolled back, exit status
+    // 128 + the signal.
     r20::installStopHandlers();
 
     const auto app = r20::cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("r20"));
     // Qt's own words (the option parser's help and errors) in Portuguese, as the rest.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (r20::loadQtTranslations(qtTexts))
         QCoreApplication::installTranslator(&qtTexts);
     QTextStream out(stdout);
     QTextStream err(stderr);

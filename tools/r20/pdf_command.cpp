@@ -1,6 +1,7 @@
 #include "pdf_command.h"
 
 #include "core/error.h"
+#include "core/process.h"
 #include "core/safe_file.h"
 #include "db/backend.h"
 #include "db/sqlite/sqlite_backend.h"
@@ -240,8 +241,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 {
     // xlsx and csv share the report run, whose definition holds pictures and fonts.
     if (argc > 1 && (std::strcmp(argv[1], "pdf") == 0 || std::strcmp(argv[1], "xlsx") == 0 || std::strcmp(argv[1], "csv") == 0)) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (const char *platform = headlessQtPlatform(); platform && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", platform);
         return std::make_unique<QGuiApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);

@@ -1,19 +1,17 @@
 // Calls each export of the module from inline assembly exactly as the 32-bit
 // host does, and checks what the module's inside received and that the stack
 // is left as the host's convention says. Built with g++ -m32 by
-// run_abi32.cmake; prints "N passed, N failed" and exits non-zero on failure.
+// run_abi32.cmake, and for Windows by the cross build (run under Wine);
+// prints "N passed, N failed" and exits non-zero on failure.
 
 #include "module/r20module.h"
+
+#include "host_calls.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <string>
-
-#if !defined(__i386__)
-#error "build this test with -m32"
-#endif
 
 namespace standin {
 extern std::string text;
@@ -21,6 +19,12 @@ extern double empresa;
 extern int modal;
 extern int libExitCalls;
 } // namespace standin
+
+using namespace abi32;
+
+// How an error inside DBSyncXE reaches its caller: true when the stand-in's
+// "stand-in failure" arrives (host_error_posix.cpp, host_error_windows.cpp).
+bool errorReachesCaller(DBSyncXE_fn fn);
 
 namespace {
 
@@ -34,69 +38,6 @@ void check(bool ok, const std::string &what)
         ++failed;
         std::printf("FAILED: %s\n", what.c_str());
     }
-}
-
-// The host: EAX, EDX, ECX loaded, nothing pushed, a stack aligned to 4 bytes
-// only. Returns how far ESP moved across the call (0 for a plain return).
-__attribute__((noinline)) std::int32_t hostCallRegister(void *fn, std::uint32_t eax, std::uint32_t edx, std::uint32_t ecx)
-{
-    std::int32_t moved;
-    asm volatile("movl %%esp, %%edi\n\t"
-                 "andl $-16, %%esp\n\t"
-                 "subl $4, %%esp\n\t"
-                 "movl %%esp, %%ebx\n\t"
-                 "call *%%esi\n\t"
-                 "movl %%esp, %%eax\n\t"
-                 "subl %%ebx, %%eax\n\t"
-                 "movl %%edi, %%esp\n\t"
-                 : "=a"(moved), "+d"(edx), "+c"(ecx)
-                 : "0"(eax), "S"(fn)
-                 : "edi", "ebx", "memory", "cc");
-    return moved;
-}
-
-// The host's standard call with one double: its two halves pushed, high half
-// first; the callee removes them. Returns how far ESP moved from before the pushes.
-__attribute__((noinline)) std::int32_t hostCallStdDouble(void *fn, std::uint32_t low, std::uint32_t high)
-{
-    std::int32_t moved;
-    std::uint32_t scratch1 = 0, scratch2 = 0;
-    asm volatile("movl %%esp, %%edi\n\t"
-                 "andl $-16, %%esp\n\t"
-                 "subl $12, %%esp\n\t"
-                 "movl %%esp, %%ebx\n\t"
-                 "pushl %%edx\n\t"
-                 "pushl %%eax\n\t"
-                 "call *%%esi\n\t"
-                 "movl %%esp, %%eax\n\t"
-                 "subl %%ebx, %%eax\n\t"
-                 "movl %%edi, %%esp\n\t"
-                 : "=a"(moved), "=d"(scratch1), "=c"(scratch2)
-                 : "0"(low), "1"(high), "S"(fn)
-                 : "edi", "ebx", "memory", "cc");
-    (void)scratch1;
-    (void)scratch2;
-    return moved;
-}
-
-__attribute__((noinline)) std::int32_t hostCallPlain(void *fn)
-{
-    std::int32_t moved;
-    std::uint32_t scratch1 = 0, scratch2 = 0;
-    asm volatile("movl %%esp, %%edi\n\t"
-                 "andl $-16, %%esp\n\t"
-                 "subl $8, %%esp\n\t"
-                 "movl %%esp, %%ebx\n\t"
-                 "call *%%esi\n\t"
-                 "movl %%esp, %%eax\n\t"
-                 "subl %%ebx, %%eax\n\t"
-                 "movl %%edi, %%esp\n\t"
-                 : "=a"(moved), "=d"(scratch1), "=c"(scratch2)
-                 : "S"(fn)
-                 : "edi", "ebx", "memory", "cc");
-    (void)scratch1;
-    (void)scratch2;
-    return moved;
 }
 
 std::int32_t callSetEmpresa(double value)
@@ -147,16 +88,8 @@ int main()
     const std::int32_t moved = hostCallPlain(reinterpret_cast<void *>(&LibExit));
     check(moved == 0 && standin::libExitCalls == 1, "LibExit called once with a plain return");
 
-    // An error inside an export leaves it as a C++ exception, through the
-    // register-convention frame.
-    bool caught = false;
-    try {
-        DBSyncXE_fn fn = &DBSyncXE;
-        fn(0, 0, "THROW");
-    } catch (const std::exception &e) {
-        caught = std::strcmp(e.what(), "stand-in failure") == 0;
-    }
-    check(caught, "an exception inside DBSyncXE reaches the caller");
+    // An error inside an export reaches the host, through the register-convention frame.
+    check(errorReachesCaller(&DBSyncXE), "an error inside DBSyncXE reaches the caller");
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

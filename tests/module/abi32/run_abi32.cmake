@@ -6,7 +6,7 @@ foreach(opt -O0 -O2)
   set(exe "${OUT_DIR}/abi32_test${opt}")
   execute_process(
     COMMAND "${CXX}" -m32 -std=c++20 ${opt} -fno-pie -no-pie -static -Wall -Wextra -Werror
-            -I "${SRC_DIR}" "${TEST_DIR}/abi32_test.cpp" "${TEST_DIR}/standin_inside.cpp" "${SRC_DIR}/module/exports.cpp"
+            -I "${SRC_DIR}" "${TEST_DIR}/abi32_test.cpp" "${TEST_DIR}/host_error_posix.cpp" "${TEST_DIR}/standin_inside.cpp" "${SRC_DIR}/module/exports.cpp" "${SRC_DIR}/module/host_errors_posix.cpp"
             -o "${exe}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
