@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/stop.h"
 #include "plant.h"
 #include "statements.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 
 #include <csignal>
-
-#include <sys/stat.h>
 
 using namespace r20;
 using namespace r20::plantdb;
@@ -142,9 +141,7 @@ TEST_F(DemoPlant, BuiltOnDiskIsTheSamePlantAndLeavesNothingBehind)
     const DemoOptions options{7, 1, kLastDay};
     const QString built = other.filePath(QStringLiteral("disco.db"));
     EXPECT_EQ(createDemoPlantFile(built, access, options, PlantBuild::OnDisk), counts);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(built).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(othersMayAccess(built), std::optional<bool>(false));
     {
         db::sqlite::Database a(path, db::sqlite::Database::Mode::ReadOnly);
         db::sqlite::Database b(built, db::sqlite::Database::Mode::ReadOnly);

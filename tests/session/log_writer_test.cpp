@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app.h"
 #include "small_disk.h"
 
-#include <sys/mount.h>
-#include <unistd.h>
+#include <QCoreApplication>
 
 using namespace r20;
 using namespace r20::session;
@@ -124,18 +124,19 @@ TEST_F(LogWriterTest, FullDiskLeavesTheEarlierLines)
     const SmallDisk disk(folder, "16k");
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason();
-    const QString file = folder + QStringLiteral("/Notificacoes_240305.txt");
-    writeLog(folder, march5, QStringLiteral("primeira"), QString());
+    const QString small = disk.path();
+    const QString file = small + QStringLiteral("/Notificacoes_240305.txt");
+    writeLog(small, march5, QStringLiteral("primeira"), QString());
     const QByteArray before = readAll(file);
     ASSERT_FALSE(before.isEmpty());
-    EXPECT_THROW(writeLog(folder, march5, QString(64 * 1024, QLatin1Char('x')), QString()), Error);
+    EXPECT_THROW(writeLog(small, march5, QString(64 * 1024, QLatin1Char('x')), QString()), Error);
     EXPECT_EQ(readAll(file), before);
 }
 
 TEST_F(LogWriterTest, SaveLogWritesBesideTheHostProgram)
 {
-    EXPECT_EQ(hostLogFolder(), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2)
-                                   + QStringLiteral("/LogPDV"));
+    r20::test::app();
+    EXPECT_EQ(hostLogFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/LogPDV"));
     TGlobal_Library library;
     const QString nome = QStringLiteral("r20_session_test_");
     const QString file = hostLogFolder() + QLatin1Char('/') + logFileName(nome, QDate::currentDate());

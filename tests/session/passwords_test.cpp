@@ -1,9 +1,11 @@
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/settings.h"
 #include "session/ansi_codepage.h"
 #include "session/secrets.h"
 #include "session/passwords.h"
 
+#include "platform_files.h"
 #include "test_printers.h"
 
 #include <QDir>
@@ -37,33 +39,31 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(config.isValid());
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         qunsetenv("R20_SENHA_ROLE");
         qunsetenv("R20_SENHA_USUARIO_PDV");
     }
-    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
 
-    void writeIni(const QByteArray &content, QFileDevice::Permissions permissions)
+    enum class Access { OwnerOnly, Everyone };
+    void writeIni(const QByteArray &content, Access access)
     {
-        QDir().mkpath(config.path() + QStringLiteral("/r20"));
+        QDir().mkpath(folder.path() + QStringLiteral("/r20"));
         QFile f(settingsFilePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
         f.close();
-        ASSERT_TRUE(f.setPermissions(permissions));
+        ASSERT_TRUE(access == Access::OwnerOnly ? restrictToOwner(f.fileName(), nullptr) : test::letEveryoneRead(f.fileName()));
     }
 
     QTemporaryDir config;
+    test::TemporarySettingsFolder folder{config.path()};
 };
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 } // namespace
 
 TEST_F(SettingsTest, EnvironmentComesFirstThenThePrivateSettingsFile)
 {
-    EXPECT_EQ(settingsFilePath(), config.path() + QStringLiteral("/r20/r20.ini"));
-    writeIni("SenhaRole=FROMFILE123\nSenhaUsuarioPDV=k3092e7415m2096t\n", kOwnerOnly);
+    EXPECT_EQ(settingsFilePath(), folder.path() + QStringLiteral("/r20/r20.ini"));
+    writeIni("SenhaRole=FROMFILE123\nSenhaUsuarioPDV=k3092e7415m2096t\n", Access::OwnerOnly);
     EXPECT_EQ(SenhaRole(), QStringLiteral("FROMFILE123"));
     EXPECT_EQ(SenhaUsuarioPDV(), QStringLiteral("k3092e7415m2096t"));
 
@@ -80,20 +80,11 @@ TEST_F(SettingsTest, RefusesWhatIsMissingUnsafeOrMalformedWithoutShowingTheValue
     EXPECT_TRUE(m.contains(QLatin1String("R20_SENHA_ROLE"))) << m.toStdString();
     EXPECT_TRUE(m.contains(settingsFilePath())) << m.toStdString();
 
-    const struct {
-        const char *name;
-        QFileDevice::Permissions permissions;
-    } cases[] = {
-        {"group read", kOwnerOnly | QFileDevice::ReadGroup},
-        {"others read", kOwnerOnly | QFileDevice::ReadOther},
-        {"others write", kOwnerOnly | QFileDevice::WriteOther},
-    };
-    for (const auto &c : cases) {
-        writeIni("SenhaRole=SECRETROLE99\n", c.permissions);
-        m = errorOf([] { SenhaRole(); });
-        EXPECT_TRUE(m.contains(QLatin1String("chmod 600"))) << c.name << ": " << m.toStdString();
-        EXPECT_FALSE(m.contains(QLatin1String("SECRETROLE99"))) << c.name;
-    }
+    // A file others may read is refused, with the command that keeps it to its owner.
+    writeIni("SenhaRole=SECRETROLE99\n", Access::Everyone);
+    m = errorOf([] { SenhaRole(); });
+    EXPECT_TRUE(m.contains(ownerOnlyCommand(settingsFilePath()))) << m.toStdString();
+    EXPECT_FALSE(m.contains(QLatin1String("SECRETROLE99")));
 
     // The role password is pasted into SET ROLE: only letters and digits pass.
     for (const char *bad : {"ABC DEF", "ABC;DROP", "X'--", "ÄBC"}) {

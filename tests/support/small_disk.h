@@ -1,42 +1,24 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
-// A full disk on demand: a tmpfs of a few kilobytes mounted at `path` for the
-// life of the object. Mounting needs root (CI runs as root); elsewhere
-// skipReason() says why it is not there and the test skips.
+// A full disk on demand: a disk of a few kilobytes for the life of the object.
+// On Linux a tmpfs of `size` mounted at `path` (mounting needs root; CI runs
+// as root). On Windows a fresh folder named like `path` on the small disk that
+// R20_SMALL_DISK names (scripts/windows/test-job.sh prepares one; its size is
+// its own). Where there is none, skipReason() says why and the test skips.
+// (small_disk_posix.cpp, small_disk_windows.cpp)
 class SmallDisk {
 public:
-    SmallDisk(const QString &path, const char *size) : m_path(path)
-    {
-        if (::geteuid() != 0) {
-            m_skipReason = "mounting a small tmpfs needs root";
-            return;
-        }
-        QDir().mkpath(path);
-        const QByteArray options = QByteArray("size=") + size;
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) != 0) {
-            m_skipReason = "cannot mount a tmpfs here";
-            return;
-        }
-        m_mounted = true;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
+    SmallDisk(const QString &path, const char *size);
+    ~SmallDisk();
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
     bool mounted() const { return m_mounted; }
     const char *skipReason() const { return m_skipReason; }
+    // The folder on the small disk.
+    QString path() const { return m_path; }
 
 private:
     QString m_path;

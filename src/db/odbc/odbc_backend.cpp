@@ -2,14 +2,12 @@
 
 #include "core/error.h"
 #include "core/settings.h"
+#include "db/odbc/odbc_api.h"
 #include "db/statement_cache.h"
 #include "sql/positional.h"
 
+#include <QDir>
 #include <QRegularExpression>
-
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
 
 #include <cstring>
 #include <deque>
@@ -243,7 +241,7 @@ QString connectionString(const ConnectionParams &params)
             throw DbError(QStringLiteral("IM002"),
                           QStringLiteral("SERVER NAME '%1' é um nome de serviço do Oracle, mas nenhum driver ODBC do Oracle "
                                          "está configurado: informe o nome do driver em %2 ou na chave %3 de %4")
-                              .arg(database, kDriverSettingEnv, kDriverSettingKey, settingsFilePath()),
+                              .arg(database, kDriverSettingEnv, kDriverSettingKey, QDir::toNativeSeparators(settingsFilePath())),
                           {}, QStringLiteral("IM002"));
         // Driver names are written in braces, as they often hold blanks.
         QString braced = driver;
