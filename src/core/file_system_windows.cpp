@@ -29,7 +29,8 @@ QString reasonOf(DWORD error, const QString &fallback)
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD: return QStringLiteral("permissão negada");
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return QStringLiteral("o arquivo está aberto em outro programa");
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: return QStringLiteral("o arquivo está aberto em outro programa");
     case ERROR_WRITE_PROTECT: return QStringLiteral("o disco é somente leitura");
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE: return QStringLiteral("a pasta não existe");
@@ -259,13 +260,22 @@ bool FileReplacement::commit()
     d->file.close();
     const std::wstring target = native(d->target);
     // An existing target keeps its access rights and attributes: its content is replaced.
-    bool placed = QFileInfo::exists(d->target)
-        && ReplaceFileW(target.c_str(), d->temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr);
-    if (!placed)
+    bool placed = false;
+    DWORD error = ERROR_SUCCESS;
+    if (QFileInfo::exists(d->target)) {
+        placed = ReplaceFileW(target.c_str(), d->temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                              nullptr);
+        error = placed ? ERROR_SUCCESS : GetLastError();
+    }
+    // A new target, or one that ReplaceFileW renamed away before failing: the
+    // temporary file takes the name. A target in use is left alone.
+    if (!placed && (error == ERROR_SUCCESS || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT
+                    || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)) {
         placed = MoveFileExW(d->temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        error = placed ? ERROR_SUCCESS : GetLastError();
+    }
     if (!placed)
-        return d->fail(GetLastError());
+        return d->fail(error);
     d->temporary.clear();
     d->committed = true;
     return true;
