@@ -1,5 +1,7 @@
 #include "core/format_settings.h"
 
+#include "core/regional_settings.h"
+
 #include <cmath>
 #include <QRegularExpression>
 
@@ -15,9 +17,7 @@ FormatSettings &currentStorage()
 
 QLocale moduleLocale()
 {
-    const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C) return QLocale(QLocale::Portuguese, QLocale::Brazil);
-    return system;
+    return systemRegionalSettings().value_or(QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
 FormatSettings FormatSettings::fromLocale(const QLocale &locale)
