@@ -193,7 +193,11 @@ if ! step_done gtest; then
 fi
 
 # Qt: qtbase from Debian's source with Debian's security fixes, built with
-# Debian's own Qt tools of the same version as its host tools.
+# Debian's own Qt tools of the same version as its host tools. Fonts come from
+# the system through GDI: DirectWrite (and Direct2D) are left out, since Qt 6.4
+# builds its DirectWrite engine only with Direct2D while the platform plugin and
+# the Windows print engine refer to it whenever DirectWrite is on. Debian's
+# source drops the wintab headers that tablet support includes: it is off too.
 if ! step_done qt; then
   say "Qt $(source_version qt6-base) qtbase (the long step: about an hour of compiling on 2 cores)"
   d=$(fetch_source qt6-base orig)
@@ -207,12 +211,6 @@ if ! step_done qt; then
     for p in "$work/qt-unpack"/debian/patches/cve-*; do
       patch -d "$src" -p1 --forward -s < "$p"
     done
-    # Debian's source drops the wintab headers that tablet support includes (the
-    # feature is switched off below), and the Windows platform plugin uses the
-    # DirectWrite font database whenever directwrite3 is on, though QtGui builds
-    # it only with direct2d (off below): guard it as QtGui does.
-    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
-      "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
     touch "$src/.patched"
   fi
   if [ ! -f "$work/qt-build/build.ninja" ]; then
@@ -230,7 +228,8 @@ if ! step_done qt; then
       -DFEATURE_harfbuzz=ON -DFEATURE_system_harfbuzz=OFF \
       -DFEATURE_pcre2=ON -DFEATURE_system_pcre2=OFF \
       -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
-      -DFEATURE_system_textmarkdownreader=OFF -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF
+      -DFEATURE_system_textmarkdownreader=OFF -DFEATURE_tabletevent=OFF \
+      -DFEATURE_direct2d=OFF -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
   fi
   run_logged "$work/qt-build.log" cmake --build "$work/qt-build" --parallel "$jobs"
   cmake --install "$work/qt-build" >/dev/null
