@@ -23,8 +23,10 @@ class DataPipeline;
 
 // Below this (millimetres) two positions are the same.
 inline constexpr double kEps = 1e-4;
-// A value wider than its fixed box prints smaller, but never below this share of its size.
-inline constexpr double kSmallestTextScale = 0.7;
+// A value wider than its fixed box prints smaller, but never below this share
+// of its size: two thirds, small enough for the longest preservation name under
+// its heading ("MATURADO A VÁCUO" needs 69 %), still legible at 7 pt.
+inline constexpr double kSmallestTextScale = 2.0 / 3.0;
 
 // Laid-out content not yet placed on a page: y from the block's top, x from
 // its band's left edge. Texts, lines and images are atomic (never split by a

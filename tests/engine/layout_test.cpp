@@ -1,5 +1,6 @@
 #include "engine_test_util.h"
 
+#include "engine/layout_p.h"
 #include "engine/text_p.h"
 
 #include "core/error.h"
@@ -558,9 +559,9 @@ TEST_F(EngineTest, AutoSizeAndAlignmentKeepTheirEdge)
 
 // Every text stays in its object's box: a fixed box cuts the text short, an
 // auto-size one grows away from its alignment edge.
-// A value in a fixed box that does not fit prints smaller, down to 70 % of its
-// size, on the same baseline; past that it is cut and ends with "…". Texts that
-// follow their width print whole at their size.
+// A value in a fixed box that does not fit prints smaller, down to two thirds
+// of its size, on the same baseline; past that it is cut and ends with "…".
+// Texts that follow their width print whole at their size.
 TEST_F(EngineTest, TextKeepsItsBoxAndIsNeverCutUnseen)
 {
     const QString longText = QStringLiteral("MATURADO A VÁCUO");
@@ -584,7 +585,7 @@ TEST_F(EngineTest, TextKeepsItsBoxAndIsNeverCutUnseen)
         Expect expect;
     } cases[] = {
         {"fixed left, a little too narrow", ObjectKind::DataText, false, Align::Left, full * 0.85, Smaller},
-        {"fixed centre, just within the floor", ObjectKind::DataText, false, Align::Centre, full * 0.71, Smaller},
+        {"fixed centre, just within the floor", ObjectKind::DataText, false, Align::Centre, full * (kSmallestTextScale + 0.01), Smaller},
         {"fixed right, far too narrow", ObjectKind::DataText, false, Align::Right, 12, Marked},
         {"fixed left, far too narrow", ObjectKind::DataText, false, Align::Left, 12, Marked},
         {"fixed centre, far too narrow", ObjectKind::DataText, false, Align::Centre, 12, Marked},
@@ -626,7 +627,8 @@ TEST_F(EngineTest, TextKeepsItsBoxAndIsNeverCutUnseen)
         }
         EXPECT_GE(box.left(), left - 1e-3);
         EXPECT_LE(box.right(), left + c.width + 1e-3);
-        EXPECT_GE(size, kFont.pointSize * 0.7 - 1e-9);
+        const double floorSize = std::ceil(kFont.pointSize * kSmallestTextScale * 20) / 20;
+        EXPECT_GE(size, floorSize - 1e-9);
         EXPECT_LT(size, kFont.pointSize);
         if (c.expect == Smaller) {
             EXPECT_EQ(t.text, longText);
@@ -636,14 +638,14 @@ TEST_F(EngineTest, TextKeepsItsBoxAndIsNeverCutUnseen)
             continue;
         }
         // At the floor, with what fits of the value and the mark.
-        EXPECT_NEAR(size, kFont.pointSize * 0.7, 1e-9);
+        EXPECT_NEAR(size, floorSize, 1e-9);
         ASSERT_TRUE(t.text.endsWith(mark)) << qPrintable(t.text);
         const QString kept = t.text.chopped(1);
         EXPECT_FALSE(kept.isEmpty());
         EXPECT_TRUE(longText.startsWith(kept)) << qPrintable(t.text);
         // Nothing that fits was dropped: one more character would cross the edge.
         FontSpec floor = kFont;
-        floor.pointSize = kFont.pointSize * 0.7;
+        floor.pointSize = floorSize;
         ShapedText more;
         shaper.shape(longText.left(kept.size() + 1).trimmed() + mark, shaper.style(floor), more);
         EXPECT_GT(more.width, c.width);
