@@ -32,7 +32,8 @@ class KeepChain {
 public:
     using BandRole = ReportRun::BandRole;
 
-    // Appends `block`; returns false when the chain held so far must be placed first.
+    // Whether a band of `role` joins the chain; false when what the chain holds
+    // must be placed first (a row or a header after a row or its footers).
     bool fits(BandRole role) const
     {
         switch (role) {

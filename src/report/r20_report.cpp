@@ -66,6 +66,10 @@ QString joinedEntries(const QString &memo, const QString &emptyCaption)
 
 QString fileDate(const QDate &date) { return date.toString(QStringLiteral("dd-MM-yyyy")); }
 
+// The captions that list a memo's entries begin with these.
+const QString kLegendaOrdens = QStringLiteral("Ordem Produção: ");
+const QString kLegendaDestinos = QStringLiteral("Destino: ");
+
 } // namespace
 
 QStringList memoLines(const QString &text)
@@ -132,8 +136,8 @@ Captions composeCaptions(const FilterChoices &c)
         out.datas = trimBlanks(out.datas) + QStringLiteral("   Data Abate: ") + dateText(c.dataAbateInicio) + QStringLiteral(" A ")
                     + dateText(c.dataAbateFim);
 
-    out.ordens = QStringLiteral("Ordem Produção: ") + joinedEntries(c.ordensProducao, c.lblOrdemProducao);
-    out.destinos = QStringLiteral("Destino: ") + joinedEntries(c.destinos, c.lblDestinos);
+    out.ordens = kLegendaOrdens + joinedEntries(c.ordensProducao, c.lblOrdemProducao);
+    out.destinos = kLegendaDestinos + joinedEntries(c.destinos, c.lblDestinos);
 
     out.tiposPeca = QStringLiteral("Tipo Peça: ");
     if (c.traseiro)
@@ -153,8 +157,8 @@ Captions composeCaptions(const FilterChoices &c)
 QString captionsSummary(const Captions &c)
 {
     QStringList parts;
-    for (const QString *caption : {&c.linha, &c.datas, &c.ordens, &c.destinos, &c.tiposPeca, &c.produto}) {
-        const QString text = trimBlanks(*caption);
+    for (const QString &caption : c.all()) {
+        const QString text = trimBlanks(caption);
         if (!text.isEmpty())
             parts << text;
     }
@@ -546,8 +550,8 @@ void R20Report::ppRelatorioBeforePrint()
             return engine::printedLineCount(r, label, text) <= kLinhasLegenda;
         });
     };
-    fitted("ppLabel16", QStringLiteral("Ordem Produção: "), c.ordensProducao, c.lblOrdemProducao);
-    fitted("pplbldestino", QStringLiteral("Destino: "), c.destinos, c.lblDestinos);
+    fitted("ppLabel16", kLegendaOrdens, c.ordensProducao, c.lblOrdemProducao);
+    fitted("pplbldestino", kLegendaDestinos, c.destinos, c.lblDestinos);
 }
 
 void R20Report::ppGroupHeaderBand3BeforeGenerate()

@@ -40,6 +40,9 @@ struct Captions {
     QString tiposPeca; // pplblTipoPeca
     QString produto;   // ppLblProduto
 
+    // The six in the header's order, top to bottom.
+    QStringList all() const { return {linha, datas, ordens, destinos, tiposPeca, produto}; }
+
     friend bool operator==(const Captions &, const Captions &) = default;
 };
 

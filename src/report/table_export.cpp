@@ -132,11 +132,9 @@ ReportTable buildReportTable(R20Report &report)
     // The filters the page header states, with no list shortened.
     table.filters.name = QStringLiteral("Filtros");
     table.filters.columns.push_back({QStringLiteral("Filtros"), CellKind::Text, 120});
-    const Captions captions = report.captions();
-    for (const QString *caption : {&captions.linha, &captions.datas, &captions.ordens, &captions.destinos,
-                                   &captions.tiposPeca, &captions.produto}) {
-        if (!trimBlanks(*caption).isEmpty())
-            table.filters.rows.push_back({TableRowKind::Detail, {Variant::fromString(*caption)}});
+    for (const QString &caption : report.captions().all()) {
+        if (!trimBlanks(caption).isEmpty())
+            table.filters.rows.push_back({TableRowKind::Detail, {Variant::fromString(caption)}});
     }
     table.properties = definition.properties;
 
