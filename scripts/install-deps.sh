@@ -16,6 +16,7 @@ packages=(
   poppler-utils fonts-liberation fontconfig
   xvfb xauth
   cups printer-driver-cups-pdf
+  libreoffice-calc-nogui
 )
 
 need_packages "${packages[@]}"

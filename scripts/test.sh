@@ -22,6 +22,10 @@ R20_PG_PASSWORD=$(head -c 24 /dev/urandom | base64 | tr -dc A-Za-z0-9)
 export R20_PG_PASSWORD R20_PG_PORT=${R20_PG_PORT:-55432} R20_REQUIRE_PG=1
 bash scripts/start-postgres.sh
 
+# The CSV export is read back by LibreOffice Calc itself, headless: a real
+# spreadsheet, not the tests' own parser.
+export R20_REQUIRE_LIBREOFFICE=1
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}

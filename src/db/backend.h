@@ -10,7 +10,7 @@ namespace r20::db {
 
 // One database session of a Connection. Implementations: the embedded SQLite
 // plant (db/sqlite, Oracle SQL translated) and ODBC (db/odbc, statements sent as
-// written). Every statement commits on its own.
+// written). Every statement commits on its own, except inside a snapshot.
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -21,6 +21,15 @@ public:
     virtual qint64 execute(const QString &sql, const Params &params) = 0;
     // Statements are prepared once per session and text, and re-bound on each run.
     virtual StatementCacheFigures statementCache() const { return {}; }
+
+    // A snapshot: from beginSnapshot() to endSnapshot() every statement of the
+    // session reads one committed state of the database, whatever others
+    // commit meanwhile; what the session writes itself (its scratch lists) it
+    // reads back. Snapshots do not nest. Throws DbError when none can begin.
+    virtual void beginSnapshot() = 0;
+    // Ends the snapshot, keeping what the session wrote in it. Never throws.
+    virtual void endSnapshot() noexcept = 0;
+    virtual bool inSnapshot() const noexcept = 0;
 };
 
 // What a "Database" (SERVER NAME) value names:

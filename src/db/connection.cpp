@@ -2,6 +2,8 @@
 
 #include "core/error.h"
 
+#include <utility>
+
 namespace r20::db {
 
 Connection::~Connection() { close(); }
@@ -13,6 +15,7 @@ void Connection::open()
     if (m_beforeConnect)
         m_beforeConnect(*this);
     m_backend = openBackend(m_params);
+    ++m_sessions;
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);
@@ -36,6 +39,18 @@ Backend &Connection::backend()
     if (!m_backend)
         throw DbError(QStringLiteral("CLOSED"), QStringLiteral("A conexão com o banco de dados está fechada."));
     return *m_backend;
+}
+
+ReadSnapshot::ReadSnapshot(Connection &connection) : m_connection(&connection), m_session(connection.session())
+{
+    connection.backend().beginSnapshot();
+}
+
+void ReadSnapshot::end() noexcept
+{
+    Connection *c = std::exchange(m_connection, nullptr);
+    if (c && c->isOpen() && c->session() == m_session)
+        c->backend().endSnapshot();
 }
 
 } // namespace r20::db

@@ -11,7 +11,8 @@ namespace r20::db {
 // A database connection: parameters (Database, User_Name, Password and any
 // extra ones), open/close and an after-connect hook that runs before open()
 // returns. When the hook fails the connection is closed again and the error
-// leaves open(). No transactions: each statement commits on its own.
+// leaves open(). Each statement commits on its own; a ReadSnapshot makes a
+// run's statements read one state of the database.
 class Connection {
 public:
     using Hook = std::function<void(Connection &)>;
@@ -38,11 +39,34 @@ public:
     // The open session; raises "Connection is closed" when not open.
     Backend &backend();
 
+    // Counts the opens: a snapshot belongs to the session it began in.
+    quint64 session() const noexcept { return m_sessions; }
+
 private:
     ConnectionParams m_params;
     Hook m_beforeConnect;
     Hook m_afterConnect;
     std::unique_ptr<Backend> m_backend;
+    quint64 m_sessions = 0;
+};
+
+// One committed state of the database for everything the connection reads
+// from construction to end() (or destruction, also when unwinding): a report
+// run never mixes what two commits left. Throws DbError when it cannot begin.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Connection &connection);
+    ~ReadSnapshot() { end(); }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    // Ends it (at most once); a connection closed or reopened meanwhile is left alone.
+    void end() noexcept;
+    bool isActive() const noexcept { return m_connection != nullptr; }
+
+private:
+    Connection *m_connection;
+    quint64 m_session;
 };
 
 } // namespace r20::db

@@ -22,6 +22,7 @@ void ReportDocument::start()
     m_pages.clear();
     ++m_runId;
     m_complete = false;
+    m_noRows = false;
     m_background = false;
     m_error.clear();
     emit reset();
@@ -72,6 +73,7 @@ void ReportDocument::takePages()
 
 void ReportDocument::finish()
 {
+    m_noRows = m_engine && m_engine->hasNoRows();
     m_engine.reset();
     m_complete = true;
     m_background = false;

@@ -39,6 +39,8 @@ public:
     void start();
     bool isStarted() const noexcept { return m_engine != nullptr || m_complete; }
     bool isComplete() const noexcept { return m_complete; }
+    // The run is complete and found no row (its one page is blank).
+    bool hasNoRows() const noexcept { return m_complete && m_noRows; }
 
     int pageCount() const { return int(m_pages.size()); } // pages generated so far
     const Page *page(int index) const;                    // 0-based; nullptr when not generated (yet) or released
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<LayoutEngine> m_engine;
     std::vector<std::unique_ptr<Page>> m_pages;
     bool m_complete = false;
+    bool m_noRows = false;
     bool m_retainPages = true;
     bool m_background = false;
     bool m_stepping = false; // a report event may spin an event loop; never lay out re-entrantly

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace r20::engine {
 
@@ -23,28 +24,98 @@ QRgb rgbOf(const QColor &c)
 
 // ---------------------------------------------------------------- engine
 
+// Bands are held back until the page end may no longer part what belongs
+// together: a group header goes with the first row below it (a header never
+// ends a page), and a group footer with the last row above it (a total never
+// stands alone on a page).
+class KeepChain {
+public:
+    using BandRole = ReportRun::BandRole;
+
+    // Whether a band of `role` joins the chain; false when what the chain holds
+    // must be placed first (a row or a header after a row or its footers).
+    bool fits(BandRole role) const
+    {
+        switch (role) {
+        case BandRole::Header: return m_state == State::Empty || m_state == State::Headers;
+        case BandRole::Detail: return m_state == State::Empty || m_state == State::Headers;
+        case BandRole::Footer: return true;
+        }
+        return true;
+    }
+    void append(Block &&block, BandRole role)
+    {
+        const double top = out.height;
+        switch (role) {
+        case BandRole::Header:
+            if (m_chainFrom < 0)
+                m_chainFrom = top + lastUncutPart(block);
+            m_state = State::Headers;
+            break;
+        case BandRole::Detail:
+            m_lastRowTop = top;
+            m_state = State::Row;
+            break;
+        case BandRole::Footer:
+            m_state = State::Footers;
+            break;
+        }
+        out.append(block, 0, top);
+        out.height += block.height;
+        if (role == BandRole::Detail && m_chainFrom >= 0) {
+            out.keeps.emplace_back(float(m_chainFrom), float(out.height));
+            m_chainFrom = -1;
+        } else if (role == BandRole::Footer && m_lastRowTop >= 0) {
+            out.keeps.emplace_back(float(m_lastRowTop), float(out.height));
+        }
+    }
+    bool isEmpty() const { return m_state == State::Empty; }
+    // Hands the chain over and starts a new one.
+    Block take()
+    {
+        m_state = State::Empty;
+        m_chainFrom = -1;
+        m_lastRowTop = -1;
+        return std::exchange(out, Block{});
+    }
+
+    Block out;
+
+private:
+    enum class State { Empty, Headers, Row, Footers };
+    State m_state = State::Empty;
+    double m_chainFrom = -1;  // where the headers' last part begins
+    double m_lastRowTop = -1; // the last row, which the footers keep with them
+};
+
 class LayoutEngine::PageSink : public ReportRun::Sink {
 public:
     explicit PageSink(LayoutEngine &e) : m_e(e) {}
-    void put(Block &&block) override
+    void put(Block &&block, ReportRun::BandRole role) override
     {
         if (block.isEmpty())
             return;
         if (m_e.m_capture) {
             m_e.m_capture->append(block, 0, m_e.m_capture->height);
             m_e.m_capture->height += block.height;
-        } else {
-            m_e.place(std::move(block));
+            return;
         }
+        if (!m_chain.fits(role))
+            flush();
+        if (m_chain.isEmpty())
+            m_row = m_e.m_run->pipeline ? m_e.m_run->pipeline->currentRow() : -1;
+        m_chain.append(std::move(block), role);
     }
     void groupBreakNewPage() override
     {
+        flush();
         if (!m_e.m_capture && !m_e.m_bodyEmpty)
             m_e.newPage(false);
     }
     void groupHeaderStarted(int level) override
     {
         if (!m_e.m_capture && m_e.m_report.groups()[std::size_t(level)]->keepTogether) {
+            flush();
             m_e.m_capture = std::make_unique<Block>();
             m_e.m_captureLevel = level;
         }
@@ -58,9 +129,25 @@ public:
             m_e.place(std::move(*kept));
         }
     }
+    // Places what is held back. A page begun meanwhile shows, in its header,
+    // the first row of what goes onto it, not the row the run has reached.
+    void flush()
+    {
+        if (m_chain.isEmpty())
+            return;
+        DataPipeline *pipeline = m_e.m_run->pipeline;
+        const int current = pipeline ? pipeline->currentRow() : -1;
+        if (pipeline && m_row >= 0 && m_row != current)
+            pipeline->setCurrentRow(m_row);
+        m_e.place(m_chain.take());
+        if (pipeline && m_row >= 0 && m_row != current)
+            pipeline->setCurrentRow(current);
+    }
 
 private:
     LayoutEngine &m_e;
+    KeepChain m_chain;
+    int m_row = -1; // the row current when the chain's first band was laid out
 };
 
 namespace {
@@ -69,23 +156,40 @@ namespace {
 class BlockSink : public ReportRun::Sink {
 public:
     explicit BlockSink(const Report &r) : m_report(r), m_starts(r.groups().size(), 0.0) {}
-    void put(Block &&block) override
+    void put(Block &&block, ReportRun::BandRole role) override
     {
         if (block.isEmpty())
             return;
-        out.append(block, 0, out.height);
-        out.height += block.height;
+        if (!m_chain.fits(role))
+            flushChain();
+        m_chain.append(std::move(block), role);
     }
     void groupBreakNewPage() override {}
-    void groupHeaderStarted(int level) override { m_starts[std::size_t(level)] = out.height; }
+    // Positions count what the chain holds: it is appended below `out` as it is.
+    void groupHeaderStarted(int level) override { m_starts[std::size_t(level)] = out.height + m_chain.out.height; }
     void groupFooterEnded(int level) override
     {
         if (m_report.groups()[std::size_t(level)]->keepTogether)
-            out.keeps.emplace_back(float(m_starts[std::size_t(level)]), float(out.height));
+            out.keeps.emplace_back(float(m_starts[std::size_t(level)]), float(out.height + m_chain.out.height));
     }
-    Block out;
+    Block take()
+    {
+        flushChain();
+        return std::move(out);
+    }
 
 private:
+    void flushChain()
+    {
+        if (m_chain.isEmpty())
+            return;
+        Block b = m_chain.take();
+        out.append(b, 0, out.height);
+        out.height += b.height;
+    }
+
+    Block out;
+    KeepChain m_chain;
     const Report &m_report;
     std::vector<double> m_starts;
 };
@@ -116,6 +220,7 @@ void LayoutEngine::begin()
         m_pageNumber = 1;
         m_finished.push_back(std::move(page));
         m_done = true;
+        m_noRows = true;
         return;
     }
     m_run->pipeline->setCurrentRow(0);
@@ -131,6 +236,7 @@ bool LayoutEngine::step()
         return true;
     }
     m_run->finish(*m_sink);
+    m_sink->flush();
     if (m_capture) { // a kept group still open cannot happen after finish; place what is there
         std::unique_ptr<Block> kept = std::move(m_capture);
         place(std::move(*kept));
@@ -271,7 +377,7 @@ Block LayoutEngine::layoutSubReport(const Report &child)
     for (int r = 0; r < run.rows; ++r)
         run.row(r, sink);
     run.finish(sink);
-    return std::move(sink.out);
+    return sink.take();
 }
 
 double LayoutEngine::layoutObjects(const ObjectContainer &container, ReportRun &run, Block &block, double dy)
@@ -392,48 +498,17 @@ double LayoutEngine::emitText(Block &block, const QString &text, const PrintObje
     const double width = m_shaped.width;
     const bool fixedBox = !o.autoSize && (o.kind == ObjectKind::DataText || o.kind == ObjectKind::Label);
     if (fixedBox) {
-        if (width <= o.rect.width + kEps) {
-            double x = o.rect.left;
-            if (o.align == Align::Right)
-                x = o.rect.left + o.rect.width - width;
-            else if (o.align == Align::Centre)
-                x = o.rect.left + (o.rect.width - width) / 2;
-            emitGlyphs(block, style, 0, count, x, top);
-        } else {
-            // A text wider than its fixed box keeps the glyphs that fit from the
-            // box's left edge: cut short rather than printed over its neighbour.
-            int last = 0;
-            while (last < count &&
-                   (last + 1 < count ? m_shaped.x[std::size_t(last + 1)] : m_shaped.width) <= o.rect.width + kEps)
-                ++last;
-            if (last > 0)
-                emitGlyphs(block, style, 0, last, o.rect.left, top);
-        }
+        if (width <= o.rect.width + kEps)
+            emitGlyphs(block, style, 0, count, alignedX(o, width), top);
+        else
+            emitFitted(block, text, o, top);
         return top;
     }
     // A text that follows its width grows away from its alignment edge; where
     // that would take it past the band's edge it wraps at word boundaries inside
     // the room it has there, each line aligned on the same edge, and grows downwards.
-    const double bandWidth = m_report.pageSetup.printableWidth();
-    double roomLeft = 0, roomRight = bandWidth;
-    if (o.align == Align::Left) {
-        roomLeft = o.rect.left;
-    } else if (o.align == Align::Right) {
-        roomRight = o.rect.left + o.rect.width;
-    } else {
-        const double centre = o.rect.left + o.rect.width / 2;
-        const double half = std::min(centre, bandWidth - centre);
-        roomLeft = centre - half;
-        roomRight = centre + half;
-    }
-    auto place = [&](double w) {
-        if (o.align == Align::Right)
-            return o.rect.left + o.rect.width - w;
-        if (o.align == Align::Centre)
-            return o.rect.left + (o.rect.width - w) / 2;
-        return o.rect.left;
-    };
-    const double room = roomRight - roomLeft;
+    const double room = wrapWidth(o, m_report.pageSetup.printableWidth());
+    auto place = [&](double w) { return alignedX(o, w); };
     if (width <= room + kEps || room <= 0) {
         emitGlyphs(block, style, 0, count, place(width), top);
         return top;
@@ -451,14 +526,89 @@ double LayoutEngine::emitText(Block &block, const QString &text, const PrintObje
     return top + lineNo * lineHeight;
 }
 
+double LayoutEngine::alignedX(const PrintObject &o, double width)
+{
+    if (o.align == Align::Right)
+        return o.rect.left + o.rect.width - width;
+    if (o.align == Align::Centre)
+        return o.rect.left + (o.rect.width - width) / 2;
+    return o.rect.left;
+}
+
+void LayoutEngine::emitFitted(Block &block, const QString &text, const PrintObject &o, double top)
+{
+    // A value wider than its box prints smaller, down to a floor, on the same
+    // baseline and in the same box; a value that still does not fit is cut
+    // and ends with a mark, so that no printed value loses its end unseen.
+    const int style = m_shaper.style(o.font);
+    const double baseline = top + m_shaper.textStyle(style).ascentMm;
+    m_shaper.shape(text, style, m_shaped);
+    // Sizes in steps of 1/20 pt, rounded down, so that a report keeps few
+    // styles; widths do not scale quite linearly, so a size that still misses
+    // by a hair gives way to the next step down.
+    const double floorSize = std::ceil(o.font.pointSize * kSmallestTextScale * 20.0) / 20.0;
+    double size = std::floor(o.font.pointSize * o.rect.width / std::max<double>(m_shaped.width, kEps) * 20.0) / 20.0;
+    int fitted = style;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        FontSpec smaller = o.font;
+        smaller.pointSize = std::max(size, floorSize);
+        fitted = m_shaper.style(smaller);
+        m_shaper.shape(text, fitted, m_shaped);
+        if (m_shaped.width <= o.rect.width + kEps) {
+            emitGlyphs(block, fitted, 0, int(m_shaped.glyphs.size()), alignedX(o, m_shaped.width),
+                       baseline - m_shaper.textStyle(fitted).ascentMm);
+            return;
+        }
+        if (size <= floorSize)
+            break;
+        size -= 0.05;
+    }
+    emitCut(block, text, fitted, o, baseline - m_shaper.textStyle(fitted).ascentMm);
+}
+
+void LayoutEngine::emitCut(Block &block, const QString &text, int style, const PrintObject &o, double top)
+{
+    static const QString mark(QChar(0x2026)); // …
+    m_shaper.shape(mark, style, m_shaped);
+    const double markWidth = m_shaped.width;
+    m_shaper.shape(text, style, m_shaped);
+    const int count = int(m_shaped.glyphs.size());
+    // The glyphs that leave room for the mark; kerning may still move the
+    // cut text by a hair, so the fit is checked on the text as printed.
+    int keep = 0;
+    while (keep < count && (keep + 1 < count ? m_shaped.x[std::size_t(keep + 1)] : m_shaped.width) + markWidth <= o.rect.width + kEps)
+        ++keep;
+    QString cut;
+    for (;;) {
+        const qsizetype chars = keep < count ? m_shaped.cluster[std::size_t(keep)] : text.size();
+        cut = text.left(chars);
+        while (!cut.isEmpty() && cut.back().isSpace())
+            cut.chop(1);
+        cut += mark;
+        m_shaper.shape(cut, style, m_shaped);
+        if (m_shaped.width <= o.rect.width + kEps || keep == 0)
+            break;
+        --keep;
+        m_shaper.shape(text, style, m_shaped);
+    }
+    emitGlyphs(block, style, 0, int(m_shaped.glyphs.size()), alignedX(o, std::min<double>(m_shaped.width, o.rect.width)), top);
+}
+
 void LayoutEngine::emitMemo(Block &block, const QString &text, const PrintObject &o, double top, double &bottom)
 {
     const int style = m_shaper.style(o.font);
     const TextStyle &ts = m_shaper.textStyle(style);
     const double lineHeight = ts.ascentMm + ts.descentMm;
-    // A memo that does not stretch shows the lines that fit in its box (the first one always).
+    // A memo that does not stretch shows the lines that fit in its box (the
+    // first one always); the last of them then ends with the mark.
     const double boxBottom = top + o.rect.height;
     int lineNo = 0;
+    struct Shown {
+        std::size_t ops = 0, glyphs = 0; // the block before the line
+        qsizetype from = 0;              // its first character in `text`
+        double top = 0;
+    } shown;
+    bool cut = false;
     QString para;
     qsizetype start = 0;
     for (;;) {
@@ -471,25 +621,27 @@ void LayoutEngine::emitMemo(Block &block, const QString &text, const PrintObject
         for (const auto &[first, last] : lines) {
             const double lineTop = top + lineNo * lineHeight;
             if (!o.stretch && lineNo > 0 && lineTop + lineHeight > boxBottom + kEps) {
-                end = -1;
+                cut = true;
                 break;
             }
             ++lineNo;
+            shown = {block.ops.size(), block.glyphs.size(),
+                     start + (first < int(m_shaped.cluster.size()) ? m_shaped.cluster[std::size_t(first)] : para.size()), lineTop};
             if (last <= first)
                 continue; // an empty line keeps its place
             const float x0 = m_shaped.x[std::size_t(first)];
             const float x1 = last < int(m_shaped.glyphs.size()) ? m_shaped.x[std::size_t(last)] : m_shaped.width;
-            const float w = x1 - x0;
-            double x = o.rect.left;
-            if (o.align == Align::Right)
-                x = o.rect.left + o.rect.width - w;
-            else if (o.align == Align::Centre)
-                x = o.rect.left + (o.rect.width - w) / 2;
-            emitGlyphs(block, style, first, last, x, lineTop);
+            emitGlyphs(block, style, first, last, alignedX(o, x1 - x0), lineTop);
         }
-        if (end < 0)
+        if (cut || end < 0)
             break;
         start = end + 1;
+    }
+    if (cut) {
+        block.ops.resize(shown.ops);
+        block.glyphs.resize(shown.glyphs);
+        block.glyphX.resize(shown.glyphs);
+        emitCut(block, text.mid(shown.from), style, o, shown.top);
     }
     const double textBottom = top + lineNo * lineHeight;
     bottom = o.stretch ? std::max(boxBottom, textBottom) : boxBottom;
@@ -592,6 +744,10 @@ double LayoutEngine::layoutObject(const PrintObject &o, ReportRun &run, Block &b
                 op.bottom += float(growth);
             }
         }
+        // A region of fixed size (column headings) is one piece: a page end
+        // does not cut it where it fits on a page.
+        if (!o.stretch && int(block.ops.size()) > firstOp)
+            block.keeps.emplace_back(float(top), float(bottom));
         break;
     }
     case ObjectKind::SubReport: {

@@ -68,6 +68,29 @@ double findSplit(const Block &block, double avail, bool honourKeeps)
     return avail;
 }
 
+double lastUncutPart(const Block &block)
+{
+    std::vector<std::pair<float, float>> iv;
+    for (const auto &op : block.ops) {
+        if (op.atomic && op.bottom > op.top)
+            iv.emplace_back(op.top, op.bottom);
+    }
+    for (const auto &k : block.keeps) {
+        if (k.second > k.first)
+            iv.push_back(k);
+    }
+    if (iv.empty())
+        return 0;
+    std::sort(iv.begin(), iv.end());
+    double start = iv[0].first, end = iv[0].second;
+    for (const auto &[a, b] : iv) {
+        if (a >= end - kEps)
+            start = a;
+        end = std::max<double>(end, b);
+    }
+    return start;
+}
+
 Block splitBlock(Block &block, double at)
 {
     Block rest;

@@ -13,6 +13,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,10 @@ class DataPipeline;
 
 // Below this (millimetres) two positions are the same.
 inline constexpr double kEps = 1e-4;
+// A value wider than its fixed box prints smaller, but never below this share
+// of its size: two thirds, small enough for the longest preservation name under
+// its heading ("MATURADO A VÁCUO" needs 69 %), still legible at 7 pt.
+inline constexpr double kSmallestTextScale = 2.0 / 3.0;
 
 // Laid-out content not yet placed on a page: y from the block's top, x from
 // its band's left edge. Texts, lines and images are atomic (never split by a
@@ -53,20 +58,39 @@ struct Block {
 // Where a split may fall: the largest y <= avail that cuts no atomic op (and,
 // when honourKeeps, no keep range); 0 when none.
 double findSplit(const Block &block, double avail, bool honourKeeps);
+// Where the block's last part that no page end may cut begins (its last line,
+// or the last range kept together); 0 when it holds nothing.
+double lastUncutPart(const Block &block);
 // Moves everything at or below `at` into the returned block (shifted up);
 // rectangles across `at` are cut, reprinted ops are copied to the continuation.
 Block splitBlock(Block &block, double at);
 
 class LayoutEngine;
 
+// The width a text that follows its length may take before it wraps: from its
+// alignment edge to the band's edge (both ways, evenly, when centred).
+inline double wrapWidth(const PrintObject &o, double bandWidth)
+{
+    if (o.align == Align::Left)
+        return bandWidth - o.rect.left;
+    if (o.align == Align::Right)
+        return o.rect.left + o.rect.width;
+    const double centre = o.rect.left + o.rect.width / 2;
+    return 2 * std::min(centre, bandWidth - centre);
+}
+
 // The state of one pass over the rows of a report or sub-report.
 class ReportRun {
 public:
     ReportRun(LayoutEngine &engine, const Report &report);
 
+    // What a band is to the bands around it: a title or group header leads
+    // into the rows below it, a group footer or summary closes the rows above it.
+    enum class BandRole { Header, Detail, Footer };
+
     struct Sink {
         virtual ~Sink() = default;
-        virtual void put(Block &&block) = 0;
+        virtual void put(Block &&block, BandRole role) = 0;
         virtual void groupBreakNewPage() = 0;
         virtual void groupHeaderStarted(int level) = 0;
         virtual void groupFooterEnded(int level) = 0;
@@ -113,6 +137,8 @@ public:
     // Lays out one more row (or the end of the report); false once complete.
     bool step();
     bool isDone() const noexcept { return m_done; }
+    // The run found no row: its one page is blank.
+    bool hasNoRows() const noexcept { return m_noRows; }
     std::vector<std::unique_ptr<Page>> takeFinishedPages();
     int pageInProgress() const { return m_page ? m_pageNumber : 0; }
 
@@ -132,6 +158,11 @@ private:
     double emitText(Block &block, const QString &text, const PrintObject &o, double top);
     void emitGlyphs(Block &block, int style, int first, int last, double x, double top);
     void emitMemo(Block &block, const QString &text, const PrintObject &o, double top, double &bottom);
+    // A text too wide for its fixed box: smaller down to kSmallestTextScale, then cut with a mark.
+    void emitFitted(Block &block, const QString &text, const PrintObject &o, double top);
+    // `text` in `style` cut to the object's width, ending with "…"; `top` is the line's top.
+    void emitCut(Block &block, const QString &text, int style, const PrintObject &o, double top);
+    static double alignedX(const PrintObject &o, double width);
     QString objectText(const PrintObject &o, ReportRun &run);
     int imageIndex(const QImage &image);
 
@@ -157,6 +188,7 @@ private:
     double m_bodyBottom = 0;
     bool m_bodyEmpty = true;
     bool m_done = false;
+    bool m_noRows = false;
     int m_captureLevel = -1; // a group kept together is gathered here first
     std::unique_ptr<Block> m_capture;
 };

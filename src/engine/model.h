@@ -194,6 +194,17 @@ public:
     QString pipelineName;              // rows of the detail band
     bool allowPrintToFile = true;
 
+    // What a saved copy carries and is proposed under (main report only).
+    struct Properties {
+        QString title;    // the PDF's and the workbook's title
+        QString subject;  // what the run shows (its filters)
+        QString author;   // who made it
+        QString fileName; // without extension; empty: documentName
+    };
+    Properties properties;
+    // What the viewer's status line says when a run has no row (its one page stays blank).
+    QString noDataText;
+
     // Bands exist from the start with height 0; a band with no objects and height 0 prints nothing.
     Band &pageHeader() { return *m_pageHeader; }
     Band &title() { return *m_title; }

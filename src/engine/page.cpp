@@ -12,17 +12,23 @@ std::size_t Page::keptBytes() const
 
 namespace {
 
-// Glyph back to character for the characters a report prints (Latin ranges).
+// Glyph back to character for the characters a report prints (Latin ranges,
+// and the punctuation it uses beyond them: the mark of a cut value "…").
 QHash<quint32, QChar> reverseMap(const QRawFont &font)
 {
     QHash<quint32, QChar> map;
-    for (ushort c = 0x20; c < 0x250; ++c) {
+    auto add = [&](ushort c) {
         const QChar ch(c);
         quint32 g = 0;
         int n = 1;
         if (font.glyphIndexesForChars(&ch, 1, &g, &n) && n == 1 && g != 0 && !map.contains(g))
             map.insert(g, ch);
-    }
+    };
+    for (ushort c = 0x20; c < 0x250; ++c)
+        add(c);
+    static const ushort punctuation[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026};
+    for (ushort c : punctuation)
+        add(c);
     return map;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/document.h"
 #include "engine/model.h"
 #include "engine/page.h"
+#include "engine/pdf_properties_p.h"
 #include "engine/text_p.h"
 
 #include "core/error.h"
@@ -134,11 +135,15 @@ namespace {
 
 void writePdfPagesAs(ReportDocument &document, QIODevice &device, int first, int last, PdfFlavour flavour)
 {
-    QPdfWriter writer(&device);
+    const Report::Properties &properties = document.report()->properties;
+    const QString creator = QStringLiteral("R20");
+    PdfPropertiesDevice out(device);
+    out.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&out);
     if (flavour == PdfFlavour::ArchivalA1b)
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-    writer.setCreator(QStringLiteral("R20"));
-    writer.setTitle(document.report()->documentName);
+    writer.setCreator(creator);
+    writer.setTitle(properties.title.isEmpty() ? document.report()->documentName : properties.title);
     writer.setResolution(1200);
     writer.setPageLayout(pageLayout(*document.page(first)));
     QPainter painter;
@@ -160,6 +165,8 @@ void writePdfPagesAs(ReportDocument &document, QIODevice &device, int first, int
     }
     if (!painter.end())
         throw Error(QStringLiteral("Não foi possível concluir o documento PDF."));
+    if (!properties.author.isEmpty() || !properties.subject.isEmpty())
+        out.appendProperties(writer.title(), properties, creator);
 }
 
 } // namespace

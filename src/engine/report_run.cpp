@@ -89,7 +89,7 @@ void ReportRun::row(int r, Sink &sink)
     pipeline->setCurrentRow(r);
     int level = 0;
     if (r == 0) {
-        sink.put(m_engine.layoutBand(report.title(), *this, true));
+        sink.put(m_engine.layoutBand(report.title(), *this, true), BandRole::Header);
     } else {
         level = n;
         for (int j = 0; j < n; ++j) {
@@ -103,7 +103,7 @@ void ReportRun::row(int r, Sink &sink)
             // Footers belong to the group that ends, so they see its last row.
             pipeline->setCurrentRow(r - 1);
             for (int j = n - 1; j >= level; --j) {
-                sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true));
+                sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true), BandRole::Footer);
                 m_headerOpen[std::size_t(j)] = false;
                 sink.groupFooterEnded(j);
             }
@@ -115,11 +115,11 @@ void ReportRun::row(int r, Sink &sink)
         if (groups[std::size_t(j)]->newPage)
             sink.groupBreakNewPage();
         sink.groupHeaderStarted(j);
-        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->header, *this, true));
+        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->header, *this, true), BandRole::Header);
         m_headerOpen[std::size_t(j)] = true;
     }
     accumulate(r);
-    sink.put(m_engine.layoutBand(report.detail(), *this, true));
+    sink.put(m_engine.layoutBand(report.detail(), *this, true), BandRole::Detail);
 }
 
 void ReportRun::finish(Sink &sink)
@@ -129,11 +129,11 @@ void ReportRun::finish(Sink &sink)
     const auto &groups = report.groups();
     pipeline->setCurrentRow(rows - 1);
     for (int j = int(groups.size()) - 1; j >= 0; --j) {
-        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true));
+        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true), BandRole::Footer);
         m_headerOpen[std::size_t(j)] = false;
         sink.groupFooterEnded(j);
     }
-    sink.put(m_engine.layoutBand(report.summary(), *this, true));
+    sink.put(m_engine.layoutBand(report.summary(), *this, true), BandRole::Footer);
 }
 
 } // namespace r20::engine

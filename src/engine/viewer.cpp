@@ -310,6 +310,10 @@ void ReportViewer::updateStatus()
         setStatus(QStringLiteral("Gerando página %1...").arg(std::max(1, m_document->pageInProgress())));
         return;
     }
+    if (m_document->hasNoRows() && !m_document->report()->noDataText.isEmpty()) {
+        setStatus(m_document->report()->noDataText);
+        return;
+    }
     setStatus(QStringLiteral("Página %1 de %2").arg(m_currentPage).arg(m_document->pageCount()));
 }
 

@@ -552,8 +552,13 @@ QString TCF_Preview7::askExportFileName(const ExportFormat &format)
     dialog.setDirectory(exportFolder());
     dialog.setNameFilter(format.filter);
     dialog.setDefaultSuffix(format.suffix);
+    // The name the report proposes for its copies (the period it covers), else its document name.
     const engine::Report *report = ppViewer1->report();
-    const QString base = report && !report->documentName.isEmpty() ? report->documentName : QStringLiteral("Report");
+    QString base = QStringLiteral("Report");
+    if (report && !report->properties.fileName.isEmpty())
+        base = report->properties.fileName;
+    else if (report && !report->documentName.isEmpty())
+        base = report->documentName;
     dialog.selectFile(base + QLatin1Char('.') + format.suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

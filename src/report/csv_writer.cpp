@@ -4,19 +4,40 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace r20::report {
 
 namespace {
 
-// The decimal comma, with no thousands separator: a grouped "1.234,500" is
-// read as a number only by a spreadsheet set to Brazilian formats (any other
-// reads it as text or as 1.2345), while "1234,500" is a number to every
-// spreadsheet that splits on ';', and still reads as the same figure.
+// The decimal comma, with no thousands separator ("1234,500"): a spreadsheet
+// set to Brazilian formats reads it as the figure printed. One set to a
+// decimal point does not (Calc in English reads 1234500), whatever the form;
+// the workbook is the export for those.
 QString numberText(double value, CellKind kind)
 {
     const int decimals = kind == CellKind::Weight ? 3 : 0;
     QString text = QString::number(printedValue(value, kind), 'f', decimals);
     text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+// A text that a spreadsheet would take for a formula starts with an
+// apostrophe, as common guidance against formula injection in CSV files
+// advises: Calc and Excel then show it as text (the apostrophe with it). A
+// lone "-", the report's mark for "none", is no formula and stays as it is.
+// A code of digits that a spreadsheet would read as a number (losing its
+// leading zeros, or digits past its precision) gets the same mark and stays text.
+QString spreadsheetSafe(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (formulaStarts.contains(text.front()) && text != QLatin1String("-"))
+        return QLatin1Char('\'') + text;
+    const bool digits = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (digits && ((text.size() > 1 && text.front() == QLatin1Char('0')) || text.size() > 15))
+        return QLatin1Char('\'') + text;
     return text;
 }
 
@@ -38,7 +59,7 @@ QString cellText(const Variant &v, CellKind kind)
     case CellKind::Text:
         break;
     }
-    return v.toString();
+    return spreadsheetSafe(v.toString());
 }
 
 } // namespace

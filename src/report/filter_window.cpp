@@ -374,6 +374,9 @@ bool TF_RRastreabilidadeSinteseDesossaV6::eventFilter(QObject *watched, QEvent *
 
 void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
 {
+    // The run reads one state of the plant until its pages are printed or
+    // its preview (and the exports made from it) is closed.
+    const RunScope run(*m_report);
     m_report->prepare(choices());
     if (Sender == B_Imprime) {
         if (m_printer) {

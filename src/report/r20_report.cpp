@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
+#include "engine/text_fit.h"
 #include "report/report_definition.h"
 #include "report/report_sql.h"
 #include "session/db_routines.h"
@@ -43,19 +44,31 @@ QString quoted(const QString &text) { return QLatin1Char('\'') + QString(text).r
 
 QString numberText(double value) { return QString::number(value, 'g', 17); }
 
-// The memo's entries for a caption: trimmed, blank lines skipped, ", " between them.
-QString joinedEntries(const QString &memo, const QString &emptyCaption)
+// The memo's entries for a caption: trimmed, blank lines skipped.
+QStringList captionEntries(const QString &memo)
 {
-    if (trimBlanks(memo).isEmpty())
-        return emptyCaption;
     QStringList entries;
     for (const QString &line : memoLines(memo)) {
         const QString entry = trimBlanks(line);
         if (!entry.isEmpty())
             entries << entry;
     }
-    return entries.join(QStringLiteral(", "));
+    return entries;
 }
+
+// The entries with ", " between them, or the indicator label's caption for an empty memo.
+QString joinedEntries(const QString &memo, const QString &emptyCaption)
+{
+    if (trimBlanks(memo).isEmpty())
+        return emptyCaption;
+    return captionEntries(memo).join(QStringLiteral(", "));
+}
+
+QString fileDate(const QDate &date) { return date.toString(QStringLiteral("dd-MM-yyyy")); }
+
+// The captions that list a memo's entries begin with these.
+const QString kLegendaOrdens = QStringLiteral("Ordem Produção: ");
+const QString kLegendaDestinos = QStringLiteral("Destino: ");
 
 } // namespace
 
@@ -123,8 +136,8 @@ Captions composeCaptions(const FilterChoices &c)
         out.datas = trimBlanks(out.datas) + QStringLiteral("   Data Abate: ") + dateText(c.dataAbateInicio) + QStringLiteral(" A ")
                     + dateText(c.dataAbateFim);
 
-    out.ordens = QStringLiteral("Ordem Produção: ") + joinedEntries(c.ordensProducao, c.lblOrdemProducao);
-    out.destinos = QStringLiteral("Destino: ") + joinedEntries(c.destinos, c.lblDestinos);
+    out.ordens = kLegendaOrdens + joinedEntries(c.ordensProducao, c.lblOrdemProducao);
+    out.destinos = kLegendaDestinos + joinedEntries(c.destinos, c.lblDestinos);
 
     out.tiposPeca = QStringLiteral("Tipo Peça: ");
     if (c.traseiro)
@@ -139,6 +152,60 @@ Captions composeCaptions(const FilterChoices &c)
     else
         out.produto = QStringLiteral("Produto: ") + c.produtoTexto + QStringLiteral(" - ") + c.txtProduto;
     return out;
+}
+
+QString captionsSummary(const Captions &c)
+{
+    QStringList parts;
+    for (const QString &caption : c.all()) {
+        const QString text = trimBlanks(caption);
+        if (!text.isEmpty())
+            parts << text;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString suggestedFileName(const FilterChoices &c)
+{
+    QString name = QStringLiteral("R20 Desossa");
+    auto period = [&](const QDate &from, const QDate &to) {
+        name += QLatin1Char(' ') + fileDate(from);
+        if (to != from)
+            name += QStringLiteral(" a ") + fileDate(to);
+    };
+    if (c.filtrarDataProducao) {
+        period(c.dataInicio, c.dataFim);
+    } else if (c.filtrarDataAbate) {
+        name += QStringLiteral(" abate");
+        period(c.dataAbateInicio, c.dataAbateFim);
+    }
+    return name;
+}
+
+QString fittedListCaption(const QString &prefix, const QString &memo, const QString &emptyCaption,
+                          const std::function<bool(const QString &)> &fits)
+{
+    const QString full = prefix + joinedEntries(memo, emptyCaption);
+    if (trimBlanks(memo).isEmpty() || fits(full))
+        return full;
+    const QStringList entries = captionEntries(memo);
+    const auto n = entries.size();
+    auto shortened = [&](qsizetype shown) {
+        QString text = prefix + entries.mid(0, shown).join(QStringLiteral(", "));
+        if (shown > 0)
+            text += QLatin1Char(' ');
+        return text + QStringLiteral("\u2026 e mais %1").arg(n - shown);
+    };
+    // The more entries, the more lines: the largest count that fits, by halves.
+    qsizetype lo = 0, hi = n - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(shortened(mid)))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return shortened(lo);
 }
 
 // --- DataSetPipeline ---
@@ -191,6 +258,7 @@ R20Report::R20Report(db::Connection &connection)
     r.bindPipeline(QString::fromLatin1(kPipelineEntradas), &m_pipeEntradas);
     r.bindPipeline(QString::fromLatin1(kPipelineTotalPorHabilit), &m_pipeTotalPorHabilit);
     r.beforePrint = [this] { ppRelatorioBeforePrint(); };
+    r.noDataText = QString::fromLatin1(kNenhumRegistro);
     r.band(QStringLiteral("ppGroupHeaderBand3")).beforeGenerate = [this] { ppGroupHeaderBand3BeforeGenerate(); };
     r.band(QStringLiteral("ppDetailBand2")).beforePrint = [this] { ppDetailBand2BeforePrint(); };
 }
@@ -297,8 +365,17 @@ void R20Report::InsereOrdensSemSaida(const FilterChoices &c)
         session::InsereClausulaIn(m_connection, kListaOrdensSemSaida, Variant::fromDouble(ordens.valueAt(row, 0).toDouble()));
 }
 
+void R20Report::beginRun()
+{
+    if (!m_snapshot)
+        m_snapshot = std::make_unique<db::ReadSnapshot>(m_connection);
+}
+
+void R20Report::endRun() noexcept { m_snapshot.reset(); }
+
 void R20Report::prepare(const FilterChoices &choices)
 {
+    beginRun();
     m_choices = choices;
     m_querySeconds = 0;
     // The window keeps these two in step with their check boxes.
@@ -352,6 +429,21 @@ void R20Report::prepare(const FilterChoices &choices)
     cds_RelEntradas.close();
     cds_RelEntrTotalPorHabilit.close();
     reopenEntries();
+
+    // What a copy of this run says it is.
+    engine::Report::Properties &properties = m_report->properties;
+    properties.title = QString::fromUtf16(kTituloRelatorio);
+    properties.subject = captionsSummary(captions());
+    properties.author = m_connection.params().value(QStringLiteral("User_Name")).toUpper();
+    properties.fileName = suggestedFileName(m_choices);
+}
+
+Captions R20Report::captions() const
+{
+    FilterChoices forCaptions = m_choices;
+    forCaptions.filtrarDataProducao = filtrarDataProducao == 1;
+    forCaptions.filtrarDataAbate = filtrarDataAbate == 1;
+    return composeCaptions(forCaptions);
 }
 
 void R20Report::bindEntries(db::Query &q) const
@@ -445,16 +537,21 @@ void R20Report::ppRelatorioBeforePrint()
     r.object(QStringLiteral("ppSystemVariableEmissao")).visible = ImprimiDataEmissao;
     r.band(QStringLiteral("ppGroupHeaderBand6")).visible = c.quebraLoteEUA;
 
-    FilterChoices forCaptions = c;
-    forCaptions.filtrarDataProducao = filtrarDataProducao == 1;
-    forCaptions.filtrarDataAbate = filtrarDataAbate == 1;
-    const Captions captions = composeCaptions(forCaptions);
-    r.object(QStringLiteral("ppLabel20")).caption = captions.linha;
-    r.object(QStringLiteral("ppLabel24")).caption = captions.datas;
-    r.object(QStringLiteral("ppLabel16")).caption = captions.ordens;
-    r.object(QStringLiteral("pplbldestino")).caption = captions.destinos;
-    r.object(QStringLiteral("pplblTipoPeca")).caption = captions.tiposPeca;
-    r.object(QStringLiteral("ppLblProduto")).caption = captions.produto;
+    const Captions whole = captions();
+    r.object(QStringLiteral("ppLabel20")).caption = whole.linha;
+    r.object(QStringLiteral("ppLabel24")).caption = whole.datas;
+    r.object(QStringLiteral("pplblTipoPeca")).caption = whole.tiposPeca;
+    r.object(QStringLiteral("ppLblProduto")).caption = whole.produto;
+    // A long list of typed orders or destinations keeps the header above the
+    // footer: what fits in a few lines, and how many more there are.
+    auto fitted = [&](const char *name, const QString &prefix, const QString &memo, const QString &emptyCaption) {
+        engine::PrintObject &label = r.object(QString::fromLatin1(name));
+        label.caption = fittedListCaption(prefix, memo, emptyCaption, [&](const QString &text) {
+            return engine::printedLineCount(r, label, text) <= kLinhasLegenda;
+        });
+    };
+    fitted("ppLabel16", kLegendaOrdens, c.ordensProducao, c.lblOrdemProducao);
+    fitted("pplbldestino", kLegendaDestinos, c.destinos, c.lblDestinos);
 }
 
 void R20Report::ppGroupHeaderBand3BeforeGenerate()

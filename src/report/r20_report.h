@@ -23,6 +23,14 @@
 
 namespace r20::report {
 
+// The report's name, as its copies carry it.
+inline constexpr auto kTituloRelatorio = u"R20 - Rastreabilidade - Sintese de Produção (Desossa)";
+// What a run with no row says, in the preview's status line and on r20's standard error.
+inline constexpr auto kNenhumRegistro = "Nenhum registro para os filtros escolhidos.";
+// A filter caption of the page header takes at most this many lines; a longer
+// list prints what fits and ends with "… e mais N" (the exports hold it whole).
+inline constexpr int kLinhasLegenda = 4;
+
 // The six texts of the page header that describe the filters.
 struct Captions {
     QString linha;     // ppLabel20
@@ -32,11 +40,29 @@ struct Captions {
     QString tiposPeca; // pplblTipoPeca
     QString produto;   // ppLblProduto
 
+    // The six in the header's order, top to bottom.
+    QStringList all() const { return {linha, datas, ordens, destinos, tiposPeca, produto}; }
+
     friend bool operator==(const Captions &, const Captions &) = default;
 };
 
 // Captions for the given choices; the date caption follows the two date filters.
 Captions composeCaptions(const FilterChoices &choices);
+
+// The captions as one line, "; " between them (blank ones left out): what a
+// copy of the report says it shows.
+QString captionsSummary(const Captions &captions);
+
+// The name a copy of the run is proposed under, without extension: "R20
+// Desossa" and the production period ("R20 Desossa 01-12-2026 a 15-12-2026"),
+// else the slaughter period ("R20 Desossa abate ..."), as the filters go.
+QString suggestedFileName(const FilterChoices &choices);
+
+// A list caption (prefix and the memo's entries, ", " between them) cut to
+// what `fits`: the first entries, then "… e mais N" for the N left out. With
+// an empty memo, or when the whole list fits, the full caption.
+QString fittedListCaption(const QString &prefix, const QString &memo, const QString &emptyCaption,
+                          const std::function<bool(const QString &)> &fits);
 
 // The lines of a memo text (CR LF, CR or LF), as the memo holds them.
 QStringList memoLines(const QString &text);
@@ -86,10 +112,21 @@ public:
     void InsereOrdensSemSaida(const FilterChoices &choices);
     static int AgrupaPorHabilitacao(const FilterChoices &choices) { return choices.totalizarPorHabilitacao ? 1 : 0; }
 
+    // --- the run's one state of the database ---
+    // Opens the run's snapshot when none is open: everything read until
+    // endRun() (the lists, the main result, each order's entries, the logo,
+    // the exports of the run) comes from one committed state of the plant.
+    // prepare() opens it when the caller has not. Throws DbError.
+    void beginRun();
+    // Ends the run's snapshot; the next run reads the database anew.
+    void endRun() noexcept;
+    bool isRunOpen() const noexcept { return m_snapshot != nullptr; }
+
     // --- the run, up to the engine taking over ---
     // Fills the lists, reads the emission-date parameter, opens cds_Relatorio
-    // and the entries of its first production order. Errors end it at the
-    // failing step. The choices are kept for the print-time events.
+    // and the entries of its first production order, inside the run's
+    // snapshot. Errors end it at the failing step. The choices are kept for
+    // the print-time events.
     void prepare(const FilterChoices &choices);
     // Entries of the production order and date of the current row of cds_Relatorio.
     void reopenEntries();
@@ -109,6 +146,8 @@ public:
 
     engine::Report &ppRelatorio() { return *m_report; }
     const FilterChoices &choices() const noexcept { return m_choices; }
+    // The header's captions of the prepared run, whole (the page may shorten long lists).
+    Captions captions() const;
 
     // Where the logo comes from (the company's, by default); tests replace it.
     void setLogoSource(std::function<std::optional<QImage>()> source) { m_logoSource = std::move(source); }
@@ -143,6 +182,24 @@ private:
     DataSetPipeline m_pipeTotalPorHabilit{&cds_RelEntrTotalPorHabilit};
     std::function<std::optional<QImage>()> m_logoSource;
     double m_querySeconds = 0;
+    std::unique_ptr<db::ReadSnapshot> m_snapshot;
+};
+
+// Ends the report's run when it goes out of scope, if it opened it.
+class RunScope {
+public:
+    explicit RunScope(R20Report &report) : m_report(report), m_owned(!report.isRunOpen()) {}
+    ~RunScope()
+    {
+        if (m_owned)
+            m_report.endRun();
+    }
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+
+private:
+    R20Report &m_report;
+    bool m_owned;
 };
 
 } // namespace r20::report

@@ -20,6 +20,7 @@ RunFigures runReport(R20Report &report, const FilterChoices &choices, const Page
     RunFigures figures;
     QElapsedTimer clock;
     clock.start();
+    const RunScope run(report);
     report.prepare(choices);
     engine::ReportDocument document(&report.ppRelatorio());
     // Each page goes out once written; a long run keeps none of them.
@@ -36,6 +37,7 @@ RunFigures runReport(R20Report &report, const FilterChoices &choices, const Page
     figures.pages = document.pageCount();
     figures.totalSeconds = double(clock.nsecsElapsed()) / 1e9;
     figures.querySeconds = report.queryTimeSeconds();
+    figures.rows = report.cds_Relatorio.rowCount();
     return figures;
 }
 
@@ -55,6 +57,7 @@ RunFigures writeReportTable(R20Report &report, const FilterChoices &choices, con
     RunFigures figures;
     QElapsedTimer clock;
     clock.start();
+    const RunScope run(report);
     report.prepare(choices);
     const ReportTable table = buildReportTable(report);
     if (format == TableFormat::Xlsx)
@@ -63,6 +66,7 @@ RunFigures writeReportTable(R20Report &report, const FilterChoices &choices, con
         writeCsv(table, fileName);
     figures.totalSeconds = double(clock.nsecsElapsed()) / 1e9;
     figures.querySeconds = report.queryTimeSeconds();
+    figures.rows = report.cds_Relatorio.rowCount();
     return figures;
 }
 

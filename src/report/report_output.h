@@ -24,6 +24,7 @@ struct RunFigures {
     double firstPageSeconds = 0; // from the start of the run to page 1 laid out
     double totalSeconds = 0;
     double querySeconds = 0;     // statements: the run's and the entries of each order
+    int rows = 0;                // of the main result; none: the report is one blank page
 };
 
 using PageProgress = std::function<void(int pagesSoFar)>;

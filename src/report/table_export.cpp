@@ -129,6 +129,15 @@ ReportTable buildReportTable(R20Report &report)
     for (const FieldColumn &c : entries)
         table.entries.columns.push_back(c.column);
 
+    // The filters the page header states, with no list shortened.
+    table.filters.name = QStringLiteral("Filtros");
+    table.filters.columns.push_back({QStringLiteral("Filtros"), CellKind::Text, 120});
+    for (const QString &caption : report.captions().all()) {
+        if (!trimBlanks(caption).isEmpty())
+            table.filters.rows.push_back({TableRowKind::Detail, {Variant::fromString(caption)}});
+    }
+    table.properties = definition.properties;
+
     std::vector<int> breakFields;
     for (const auto &g : groups) {
         const int f = pipeline->fieldIndex(g->breakField);

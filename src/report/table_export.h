@@ -7,6 +7,7 @@
 // sums as the printed report of that run.
 
 #include "core/variant.h"
+#include "engine/model.h"
 
 #include <QString>
 
@@ -46,6 +47,8 @@ struct TableSheet {
 struct ReportTable {
     TableSheet main;    // the products, with the totals
     TableSheet entries; // "Entradas": each order's entries, as its entries block lists them
+    TableSheet filters; // "Filtros": the page header's captions, whole
+    engine::Report::Properties properties; // title, subject (the filters) and author of the run
 };
 
 // Walks the main data set of a prepared report the way the layout does:

@@ -124,8 +124,19 @@ void writeXlsx(const ReportTable &table, const QString &fileName)
     formats.totalCount = numberFormat(book.get(), "#,##0", true);
     formats.totalWeight = numberFormat(book.get(), "#,##0.000", true);
 
+    // What the workbook is, as a spreadsheet's document properties show it.
+    const QByteArray title = table.properties.title.toUtf8(), subject = table.properties.subject.toUtf8(),
+                     author = table.properties.author.toUtf8();
+    lxw_doc_properties properties{};
+    properties.title = const_cast<char *>(title.constData());
+    properties.subject = const_cast<char *>(subject.constData());
+    properties.author = const_cast<char *>(author.constData());
+    check(workbook_set_properties(book.get(), &properties), fileName);
+
     writeSheet(book.get(), table.main, formats);
     writeSheet(book.get(), table.entries, formats);
+    if (!table.filters.columns.empty())
+        writeSheet(book.get(), table.filters, formats);
 
     const lxw_error closed = workbook_close(book.release());
     check(closed, fileName);

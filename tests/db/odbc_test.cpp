@@ -441,6 +441,52 @@ TEST_F(OdbcServer, AnOracleNumberInTheMessageIsTheCode)
     }
 }
 
+// A run's snapshot through ODBC is one REPEATABLE READ transaction: another
+// session's commit shows only after it ends; the session writes its own rows
+// inside it and keeps them; a failing statement inside it does not outlive it.
+TEST_F(OdbcServer, ASnapshotReadsOneStateUntilItEnds)
+{
+    db::Connection reader, writer;
+    connect(reader, {}, m_target.password);
+    connect(writer, {}, m_target.password);
+    const QString table = QStringLiteral("s_%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
+    auto run = [](db::Connection &c, const QString &sql) {
+        db::Query q(c);
+        q.setSql(sql);
+        return q.open();
+    };
+    auto exec = [](db::Connection &c, const QString &sql) {
+        db::Query q(c);
+        q.setSql(sql);
+        q.execSql();
+    };
+    auto count = [&](const QString &t) { return run(reader, QStringLiteral("SELECT count(*) FROM %1").arg(t)).valueAt(0, 0).toInt64(); };
+    exec(writer, QStringLiteral("CREATE TABLE %1 (n integer)").arg(table));
+    exec(writer, QStringLiteral("INSERT INTO %1 VALUES (1)").arg(table));
+    {
+        db::ReadSnapshot snapshot(reader);
+        EXPECT_TRUE(reader.backend().inSnapshot());
+        EXPECT_EQ(count(table), 1);
+        EXPECT_EQ(run(reader, QStringLiteral("SHOW transaction_isolation")).valueAt(0, 0).toString(), QStringLiteral("repeatable read"));
+        exec(writer, QStringLiteral("INSERT INTO %1 VALUES (2)").arg(table));
+        EXPECT_EQ(count(table), 1) << "a commit of another session shows during the snapshot";
+        exec(reader, QStringLiteral("CREATE TEMP TABLE lista (n integer)"));
+        exec(reader, QStringLiteral("INSERT INTO lista VALUES (7)"));
+        EXPECT_EQ(count(QStringLiteral("lista")), 1);
+    }
+    EXPECT_FALSE(reader.backend().inSnapshot());
+    EXPECT_EQ(count(table), 2);
+    EXPECT_EQ(count(QStringLiteral("lista")), 1) << "what the session wrote stays";
+    {
+        db::ReadSnapshot snapshot(reader);
+        EXPECT_THROW(run(reader, QStringLiteral("SELECT * FROM nenhuma_tabela")), DbError);
+    }
+    // Autocommit again: the reader's row shows to the writer at once.
+    exec(reader, QStringLiteral("INSERT INTO %1 VALUES (3)").arg(table));
+    EXPECT_EQ(run(writer, QStringLiteral("SELECT count(*) FROM %1").arg(table)).valueAt(0, 0).toInt64(), 3);
+    exec(writer, QStringLiteral("DROP TABLE %1").arg(table));
+}
+
 TEST_F(OdbcServer, ConnectionKilledMidFetchFailsLoudly)
 {
     db::Connection c;

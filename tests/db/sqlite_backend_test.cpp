@@ -397,3 +397,52 @@ TEST_F(EmbeddedBackend, AStatementRunAgainIsPreparedOnceAndAnswersItsOwnBinds)
     EXPECT_EQ(after.prepared - before.prepared, 1);
     EXPECT_EQ(after.reused - before.reused, (long long)std::size(cases) - 1);
 }
+
+// A snapshot reads one committed state of the plant. A writer's commit waits
+// for it and, past its busy timeout, fails with a Portuguese message naming
+// the plant; the session's scratch lists (and the inline views over them) are
+// written and read inside it, and stay when it ends; after it the writer's
+// commit goes through and shows.
+TEST_F(EmbeddedBackend, ASnapshotReadsOneStateWhileAWriterWaits)
+{
+    auto c = connect();
+    auto peso = [&] {
+        Query q(*c);
+        q.setSql(QStringLiteral("select sum(peso) from vando_ven.produto"));
+        return q.open().valueAt(0, 0).toDouble();
+    };
+    auto listed = [&] {
+        Query q(*c);
+        q.setSql(QStringLiteral("select count(*) from vando_ven.produto p, "
+                                "(select numero codigo from vando.clausula_in where chave = 1) f where f.codigo = p.codigo_produto"));
+        return q.open().valueAt(0, 0).toInt64();
+    };
+    const QString produto = sql::sqliteTableName(QStringLiteral("VANDO_VEN"), QStringLiteral("PRODUTO"));
+    const QString update = QStringLiteral("UPDATE %1 SET PESO = PESO + 1").arg(produto);
+    sqlite::Database writer(path, sqlite::Database::Mode::ReadWrite);
+    writer.setBusyTimeout(50);
+    {
+        ReadSnapshot snapshot(*c);
+        EXPECT_TRUE(c->backend().inSnapshot());
+        EXPECT_THROW({ ReadSnapshot nested(*c); }, DbError) << "snapshots do not nest";
+        EXPECT_DOUBLE_EQ(peso(), 1.25);
+        try {
+            writer.exec(update);
+            ADD_FAILURE() << "a commit went through during the snapshot";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("A planta \"%1\" está sendo gravada por outro programa; tente novamente.").arg(path));
+        }
+        EXPECT_DOUBLE_EQ(peso(), 1.25);
+        exec(*c, QStringLiteral("INSERT INTO VANDO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 1001)"));
+        EXPECT_EQ(listed(), 1);
+        exec(*c, QStringLiteral("DELETE VANDO.CLAUSULA_IN WHERE CHAVE = 1"));
+        EXPECT_EQ(listed(), 0);
+        exec(*c, QStringLiteral("INSERT INTO VANDO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 1001)"));
+        EXPECT_EQ(listed(), 1);
+    }
+    EXPECT_FALSE(c->backend().inSnapshot());
+    EXPECT_EQ(listed(), 1) << "the scratch list stays after the snapshot";
+    writer.exec(update);
+    EXPECT_DOUBLE_EQ(peso(), 2.25);
+}
+

@@ -1,5 +1,6 @@
 #include "engine_test_util.h"
 
+#include "engine/layout_p.h"
 #include "engine/text_p.h"
 
 #include "core/error.h"
@@ -325,6 +326,46 @@ TEST_F(PagedReport, KeepTogetherGroupStartsOnTheNextPageWhenItWouldBeSplit)
     }
 }
 
+// A page end never parts a group header from the first row below it, nor a
+// group footer from the last row above it: the header, or the last row, moves
+// to the next page with what follows it.
+TEST_F(PagedReport, HeadersGoWithTheirFirstRowAndFootersWithTheirLastRow)
+{
+    Group &g = report.addGroup(QStringLiteral("gOP"), QStringLiteral("OP"));
+    g.header.height = 5;
+    g.header.addDataText(QStringLiteral("h"), QStringLiteral("OP"), {0, 0, 20, 4}, kFont);
+    g.footer.height = 5;
+    g.footer.addLabel(QStringLiteral("total"), QStringLiteral("TOTAL"), {0, 0, 20, 4}, kFont);
+    // The body holds 46 mm: nine 5 mm bands and 1 mm left.
+    const struct {
+        const char *name;
+        int firstGroup; // rows of group 1
+        QString lastOnPage1, firstOnPage2;
+    } cases[] = {
+        // header 1, 6 rows, footer 1 = 40 mm: header 2 fits, its first row does not.
+        {"a header at the page's foot", 6, QStringLiteral("TOTAL"), QStringLiteral("2")},
+        // header 1, 8 rows = 45 mm: the footer does not fit; row 1-7 goes with it.
+        {"a footer alone on the next page", 8, QStringLiteral("1-6"), QStringLiteral("1-7")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rows.clear();
+        addRows(1, c.firstGroup, QString());
+        addRows(2, 3, QString());
+        const auto pages = runReport(report);
+        ASSERT_EQ(pages.size(), 2u);
+        const QStringList first = textsOf(pages[0]), second = textsOf(pages[1]);
+        // Page header first and page number last on each page.
+        EXPECT_EQ(first.at(first.size() - 2), c.lastOnPage1) << qPrintable(first.join(QLatin1Char('|')));
+        EXPECT_EQ(second.at(1), c.firstOnPage2) << qPrintable(second.join(QLatin1Char('|')));
+        for (const auto &page : pages) {
+            for (const auto &t : page)
+                EXPECT_LE(t.box.bottom(), 80 - 10 + 1e-3) << qPrintable(t.text);
+        }
+        EXPECT_EQ(textsOf(pages).count(QStringLiteral("TOTAL")), 2);
+    }
+}
+
 TEST_F(EngineTest, ImagesAreCentredStretchedOrProportional)
 {
     MemoryPipeline rows{{QStringLiteral("X")}};
@@ -518,7 +559,10 @@ TEST_F(EngineTest, AutoSizeAndAlignmentKeepTheirEdge)
 
 // Every text stays in its object's box: a fixed box cuts the text short, an
 // auto-size one grows away from its alignment edge.
-TEST_F(EngineTest, TextKeepsItsBox)
+// A value in a fixed box that does not fit prints smaller, down to two thirds
+// of its size, on the same baseline; past that it is cut and ends with "…".
+// Texts that follow their width print whole at their size.
+TEST_F(EngineTest, TextKeepsItsBoxAndIsNeverCutUnseen)
 {
     const QString longText = QStringLiteral("MATURADO A VÁCUO");
     MemoryPipeline rows{{QStringLiteral("X")}};
@@ -526,8 +570,12 @@ TEST_F(EngineTest, TextKeepsItsBox)
     Report report;
     report.pipelineName = QStringLiteral("r");
     report.bindPipeline(QStringLiteral("r"), &rows);
-    report.detail().height = 60;
-    enum Expect { Whole, Cut };
+    report.detail().height = 80;
+    TextShaper shaper(std::make_shared<PageResources>());
+    ShapedText shaped;
+    shaper.shape(longText, shaper.style(kFont), shaped);
+    const double full = shaped.width;
+    enum Expect { Whole, Smaller, Marked };
     const struct {
         const char *name;
         ObjectKind kind;
@@ -536,52 +584,71 @@ TEST_F(EngineTest, TextKeepsItsBox)
         double width;
         Expect expect;
     } cases[] = {
-        {"fixed left, too narrow", ObjectKind::DataText, false, Align::Left, 12, Cut},
-        {"fixed right, too narrow", ObjectKind::DataText, false, Align::Right, 12, Cut},
-        {"fixed centre, too narrow", ObjectKind::DataText, false, Align::Centre, 12, Cut},
-        {"fixed label, too narrow", ObjectKind::Label, false, Align::Left, 12, Cut},
+        {"fixed left, a little too narrow", ObjectKind::DataText, false, Align::Left, full * 0.85, Smaller},
+        {"fixed centre, just within the floor", ObjectKind::DataText, false, Align::Centre, full * (kSmallestTextScale + 0.01), Smaller},
+        {"fixed right, far too narrow", ObjectKind::DataText, false, Align::Right, 12, Marked},
+        {"fixed left, far too narrow", ObjectKind::DataText, false, Align::Left, 12, Marked},
+        {"fixed centre, far too narrow", ObjectKind::DataText, false, Align::Centre, 12, Marked},
+        {"fixed label, far too narrow", ObjectKind::Label, false, Align::Left, 12, Marked},
         {"fixed right, wide enough", ObjectKind::DataText, false, Align::Right, 60, Whole},
         {"auto-size left", ObjectKind::DataText, true, Align::Left, 12, Whole},
         {"auto-size right", ObjectKind::DataText, true, Align::Right, 12, Whole},
         {"auto-size centre", ObjectKind::Label, true, Align::Centre, 12, Whole},
     };
-    const double left = 80, top0 = 0;
-    TextShaper shaper(std::make_shared<PageResources>());
+    const double left = 80;
     int k = 0;
     for (const auto &c : cases) {
-        const RectMm rect{left, top0 + 6 * k++, c.width, 4};
+        const RectMm rect{left, 6.0 * k++, c.width, 4};
         PrintObject &o = c.kind == ObjectKind::Label
                              ? report.detail().addLabel(QString::fromLatin1(c.name), longText, rect, kFont, c.align, c.autoSize)
                              : report.detail().addDataText(QString::fromLatin1(c.name), QStringLiteral("X"), rect, kFont, c.align);
         o.autoSize = c.autoSize;
     }
-    const auto pages = runReport(report);
-    ASSERT_EQ(pages.size(), 1u);
-    ASSERT_EQ(pages[0].size(), std::size(cases));
+    ReportDocument doc(&report);
+    doc.start();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const Page &page = *doc.page(0);
+    const auto texts = page.placedTexts();
+    ASSERT_EQ(texts.size(), std::size(cases));
+    const double normalAscent = shaper.textStyle(shaper.style(kFont)).ascentMm;
+    const QString mark(QChar(0x2026));
     k = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Page::PlacedText &t = pages[0][std::size_t(k++)];
+        const Page::PlacedText &t = texts[std::size_t(k)];
         const QRectF box = t.box.translated(-12.7, -12.7);
-        if (c.expect == Cut) {
-            ASSERT_FALSE(t.text.isEmpty());
-            EXPECT_TRUE(longText.startsWith(t.text)) << qPrintable(t.text);
-            EXPECT_LT(t.text.size(), longText.size());
-            EXPECT_NEAR(box.left(), left, 1e-3);
-            EXPECT_LE(box.right(), left + c.width + 1e-3);
-            // Nothing fitting was dropped: one more character would have crossed the edge.
-            ShapedText more;
-            shaper.shape(longText.left(t.text.size() + 1), shaper.style(kFont), more);
-            EXPECT_GT(more.width, c.width);
-        } else {
+        const double size = page.resources->styles[std::size_t(t.style)].font.pointSize;
+        const double baseline = 6.0 * k++ + normalAscent;
+        EXPECT_NEAR(box.top() + page.resources->styles[std::size_t(t.style)].ascentMm, baseline, 1e-3) << "same baseline";
+        if (c.expect == Whole) {
             EXPECT_EQ(t.text, longText);
-            if (c.align == Align::Left)
-                EXPECT_NEAR(box.left(), left, 1e-3);
-            else if (c.align == Align::Right)
-                EXPECT_NEAR(box.right(), left + c.width, 1e-3);
-            else
-                EXPECT_NEAR(box.center().x(), left + c.width / 2, 1e-3);
+            EXPECT_EQ(size, kFont.pointSize);
+            continue;
         }
+        EXPECT_GE(box.left(), left - 1e-3);
+        EXPECT_LE(box.right(), left + c.width + 1e-3);
+        const double floorSize = std::ceil(kFont.pointSize * kSmallestTextScale * 20) / 20;
+        EXPECT_GE(size, floorSize - 1e-9);
+        EXPECT_LT(size, kFont.pointSize);
+        if (c.expect == Smaller) {
+            EXPECT_EQ(t.text, longText);
+            if (c.align == Align::Centre) {
+                EXPECT_NEAR(box.center().x(), left + c.width / 2, 1e-3);
+            }
+            continue;
+        }
+        // At the floor, with what fits of the value and the mark.
+        EXPECT_NEAR(size, floorSize, 1e-9);
+        ASSERT_TRUE(t.text.endsWith(mark)) << qPrintable(t.text);
+        const QString kept = t.text.chopped(1);
+        EXPECT_FALSE(kept.isEmpty());
+        EXPECT_TRUE(longText.startsWith(kept)) << qPrintable(t.text);
+        // Nothing that fits was dropped: one more character would cross the edge.
+        FontSpec floor = kFont;
+        floor.pointSize = floorSize;
+        ShapedText more;
+        shaper.shape(longText.left(kept.size() + 1).trimmed() + mark, shaper.style(floor), more);
+        EXPECT_GT(more.width, c.width);
     }
 }
 
@@ -638,7 +705,8 @@ TEST_F(EngineTest, AutoSizeTextPastTheBandEdgeWrapsAndPushesWhatFollows)
     EXPECT_NEAR(first->box.top(), 10 + std::max(15.0, 14 + grown), 1e-3);
 }
 
-// A memo that does not stretch shows only the lines that fit its box (the first one always).
+// A memo that does not stretch shows only the lines that fit its box (the
+// first one always), the last of them ending with "…".
 TEST_F(EngineTest, MemoWithoutStretchKeepsToItsBox)
 {
     MemoryPipeline rows{{QStringLiteral("M")}};
@@ -659,6 +727,8 @@ TEST_F(EngineTest, MemoWithoutStretchKeepsToItsBox)
         const auto pages = runReport(report);
         ASSERT_EQ(pages.size(), 1u) << c.name;
         EXPECT_EQ(int(pages[0].size()), c.lines) << c.name << ": " << qPrintable(textsOf(pages[0]).join(QLatin1Char('|')));
+        EXPECT_TRUE(pages[0].back().text.endsWith(QChar(0x2026))) << c.name << ": " << qPrintable(pages[0].back().text);
+        EXPECT_LE(pages[0].back().box.right(), 12.7 + 20 + 1e-3) << c.name;
     }
 }
 

@@ -345,14 +345,15 @@ TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
     window->dtDataInicio->setDate(test::kProducao);
     window->dtDataFim->setDate(test::kProducao);
     QTemporaryDir out;
-    QStringList offered;
+    QStringList offered, proposed;
     auto answerSaveDialog = [&](const QString &fileName) {
-        whenModal([&offered, fileName](QWidget *w) {
+        whenModal([&offered, &proposed, fileName](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             if (!dialog)
                 return false;
             offered << dialog->directory().absolutePath();
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposed << name->text();
             name->setText(fileName);
             QTest::keyClick(name, Qt::Key_Return);
             return true;
@@ -381,6 +382,8 @@ TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
     ASSERT_TRUE(exported);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(offered, QStringList(2, QDir(forms::TCF_Preview7::exportFolder()).absolutePath()));
+    // A name in the user's language that tells the period, not "Report".
+    EXPECT_EQ(proposed, (QStringList{QStringLiteral("R20 Desossa 15-03-2024.xlsx"), QStringLiteral("R20 Desossa 15-03-2024.csv")}));
 
     QFile xlsx(out.filePath(QStringLiteral("r20.xlsx")));
     ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
@@ -393,6 +396,29 @@ TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
     QFile run(out.filePath(QStringLiteral("run.csv")));
     ASSERT_TRUE(run.open(QIODevice::ReadOnly));
     EXPECT_EQ(fromPreview, run.readAll());
+}
+
+// A run that finds nothing shows its blank page, and the status line says why.
+TEST_F(WindowTest, AnEmptyRunSaysSoInThePreview)
+{
+    window->show();
+    window->dtDataInicio->setDate(test::kProducao.addYears(5));
+    window->dtDataFim->setDate(test::kProducao.addYears(5));
+    QString status;
+    int pages = 0;
+    whenModal([&](QWidget *w) {
+        auto *preview = qobject_cast<forms::TCF_Preview7 *>(w);
+        if (!preview || !preview->viewer()->isComplete())
+            return false;
+        status = preview->findChild<QLabel *>(QStringLiteral("L_Status"))->text();
+        pages = preview->viewer()->pageCount();
+        preview->close();
+        return true;
+    });
+    window->Visualiza1Click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(status, QStringLiteral("Nenhum registro para os filtros escolhidos."));
 }
 
 // The window as a new user walks it with the keyboard alone.

@@ -8,6 +8,8 @@
 #include "engine/model.h"
 #include "engine/page.h"
 #include "engine/text_p.h"
+#include "engine/value_format.h"
+#include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
@@ -18,11 +20,13 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 
 using namespace r20;
 using namespace r20::report;
@@ -85,6 +89,9 @@ struct Problems {
     QStringList list;
     int dates = 0;   // texts holding a date, all dd/mm/yyyy
     int weights = 0; // texts that are a weight with three decimals
+    int orphanHeaders = 0; // pages whose last line is a header
+    int onlyTotals = 0;    // pages whose rows are all totals
+    int marked = 0;        // values printed cut, with the mark
     void add(int page, const QString &what)
     {
         if (list.size() < 20)
@@ -131,6 +138,64 @@ void checkTexts(int page, const std::vector<std::pair<QString, QRectF>> &texts,
     }
 }
 
+// How a page's body reads to an inspector: its lines, top to bottom, each a
+// header (a group's heading, the column headings, the entries' title bar),
+// a total, or a row.
+enum class LineKind { Header, Total, Row };
+
+struct PageLines {
+    std::vector<LineKind> lines;
+    bool orphanHeader() const { return !lines.empty() && lines.back() == LineKind::Header; }
+    bool onlyTotals() const
+    {
+        return std::any_of(lines.begin(), lines.end(), [](LineKind k) { return k == LineKind::Total; })
+               && std::none_of(lines.begin(), lines.end(), [](LineKind k) { return k == LineKind::Row; });
+    }
+};
+
+constexpr double kFooterTop = 297.0 - kMargin - 24.08;
+
+PageLines bodyLines(const engine::Page &page)
+{
+    const auto texts = page.placedTexts();
+    // The page header ends with the inspection line ("Serviço de Inspeção Federal - SIF ...").
+    double bodyTop = kMargin;
+    for (const auto &t : texts) {
+        if (t.text.startsWith(QStringLiteral("Serviço de Inspeção Federal")))
+            bodyTop = std::max(bodyTop, t.box.bottom());
+    }
+    std::vector<const engine::Page::PlacedText *> body;
+    for (const auto &t : texts) {
+        if (t.box.top() >= bodyTop - kEps && t.box.bottom() <= kFooterTop + kEps)
+            body.push_back(&t);
+    }
+    std::sort(body.begin(), body.end(), [](const auto *a, const auto *b) { return a->box.top() < b->box.top(); });
+    static const QRegularExpression number(QStringLiteral("^-?[\\d.,]+$"));
+    PageLines out;
+    for (std::size_t i = 0; i < body.size();) {
+        std::size_t j = i;
+        QStringList words;
+        bool allBoldNumbers = true, allBoldItalic = true;
+        while (j < body.size() && body[j]->box.top() < body[i]->box.top() + 0.6) {
+            const engine::FontSpec &f = page.resources->styles[std::size_t(body[j]->style)].font;
+            words << body[j]->text;
+            allBoldNumbers = allBoldNumbers && f.bold && !f.italic && number.match(body[j]->text).hasMatch();
+            allBoldItalic = allBoldItalic && f.bold && f.italic;
+            ++j;
+        }
+        const QString line = words.join(QLatin1Char(' '));
+        LineKind kind = LineKind::Row;
+        if (words.contains(QStringLiteral("TOTAL")) || words.contains(QStringLiteral("TOTAL DO DESTINO:"))
+            || words.contains(QStringLiteral("TOTAL GERAL")) || allBoldNumbers)
+            kind = LineKind::Total;
+        else if (words.contains(QStringLiteral("Lote EUA:")) || allBoldItalic)
+            kind = LineKind::Header; // "Lote EUA:", a habilitação, the headings, the entries' title bar
+        out.lines.push_back(kind);
+        i = j;
+    }
+    return out;
+}
+
 std::vector<std::pair<QString, QRectF>> layoutTexts(const engine::Page &page)
 {
     std::vector<std::pair<QString, QRectF>> out;
@@ -171,6 +236,13 @@ protected:
         plantdb::PlantAccess access{QString::fromLatin1(test::kUser), QString::fromLatin1(test::kPassword),
                                     QString::fromLatin1(test::kRolePassword), plantdb::HashCost::Minimal, std::nullopt};
         plantdb::createDemoPlantFile(path, access, {1, 4, kLastDay});
+        // Long values: some items keep a traceability code of another
+        // labelling system 32 characters long, and one habilitação has a long name.
+        db::sqlite::Database db(path, db::sqlite::Database::Mode::ReadWrite);
+        db.exec(QStringLiteral("UPDATE \"VANDO_PCP.ITEM_TABELA_PCP\" SET RASTREABILIDADE = '%1' "
+                               "WHERE ID_ITEM_TABELA_PCP % 7 = 0;"
+                               "UPDATE \"VANDO_PEC.DESTINO_ABATE\" SET DESCRICAO = '%2' WHERE SIGLA = 'CHL'")
+                    .arg(QString::fromLatin1(kLongCode), QStringLiteral("HABILITAÇÃO CHILE - SERVIÇO AGRÍCOLA E PECUÁRIO - SAG - LISTA GERAL DE ESTABELECIMENTOS")));
     }
     static void TearDownTestSuite()
     {
@@ -213,7 +285,9 @@ protected:
         return out;
     }
 
-    // Lays out the report for `choices` page by page and checks every page.
+    // Lays out the report for `choices` page by page and checks every page:
+    // the texts, the lines at a page's foot, and that every value of the
+    // product rows printed whole or with the mark.
     int checkLayout(const FilterChoices &choices, Problems &p)
     {
         report->prepare(choices);
@@ -222,14 +296,48 @@ protected:
         doc.start();
         for (const PrintObject *o : textObjects(report->ppRelatorio()))
             rooms.push_back(room(*o));
+        QSet<QString> printed;
+        QStringList marked;
         int pages = 0;
         for (int i = 0; doc.ensurePage(i); ++i) {
-            checkTexts(i + 1, layoutTexts(*doc.page(i)), rooms, p);
+            const engine::Page &page = *doc.page(i);
+            checkTexts(i + 1, layoutTexts(page), rooms, p);
+            const PageLines lines = bodyLines(page);
+            if (lines.orphanHeader()) {
+                ++p.orphanHeaders;
+                p.add(i + 1, QStringLiteral("a header is the last line of the page"));
+            }
+            if (lines.onlyTotals()) {
+                ++p.onlyTotals;
+                p.add(i + 1, QStringLiteral("the page holds only totals"));
+            }
+            for (const auto &t : page.placedTexts()) {
+                printed.insert(t.text);
+                if (t.text.endsWith(QChar(0x2026)))
+                    marked << t.text.chopped(1);
+            }
             ++pages;
+        }
+        p.marked += int(marked.size());
+        // Every value of a fixed box of the product rows: whole, or what fits and the mark.
+        engine::ValueFormatter format(FormatSettings::current());
+        const db::DataSet &rows = report->cds_Relatorio;
+        for (const auto &o : report->ppRelatorio().detail().objects()) {
+            if (o->kind != ObjectKind::DataText || o->autoSize)
+                continue;
+            const int f = rows.fieldIndex(o->field);
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                const QString value = format.value(rows.valueAt(r, f), o->displayFormat);
+                if (value.isEmpty() || printed.contains(value))
+                    continue;
+                if (!std::any_of(marked.begin(), marked.end(), [&](const QString &m) { return !m.isEmpty() && value.startsWith(m); }))
+                    p.add(0, QStringLiteral("%1 '%2' printed neither whole nor marked").arg(o->field, value));
+            }
         }
         return pages;
     }
 
+    static constexpr char kLongCode[] = "LT2026-ABCDEFGH-0123456789-XYZWV";
     static inline const QDate kLastDay{2026, 12, 11};
     static inline QTemporaryDir *dir = nullptr;
     static inline QString path;
@@ -279,11 +387,83 @@ TEST_F(Legibility, EveryVariantPrintsLegibly)
         k.set(c);
         Problems p;
         const int pages = checkLayout(c, p);
+        std::cout << "[          ] " << k.name << ": " << pages << " pages, " << p.orphanHeaders << " ending with a header, "
+                  << p.onlyTotals << " with only totals, " << p.marked << " values cut with the mark\n";
         EXPECT_GE(pages, k.minPages);
         EXPECT_TRUE(p.list.isEmpty()) << qPrintable(p.list.join(QLatin1Char('\n')));
+        EXPECT_EQ(p.orphanHeaders, 0);
+        EXPECT_EQ(p.onlyTotals, 0);
         EXPECT_GT(p.dates, 0);
         EXPECT_GT(p.weights, 0);
     }
+}
+
+// The demo's longest preservation prints whole under its heading; the long
+// traceability code prints whole or with the mark, never cut unseen.
+TEST_F(Legibility, LongValuesPrintWholeOrMarked)
+{
+    FilterChoices c = allDays();
+    report->prepare(c);
+    engine::ReportDocument doc(&report->ppRelatorio());
+    doc.start();
+    doc.generateAll();
+    int vacuo = 0, longCodes = 0;
+    const QString code = QString::fromLatin1(kLongCode);
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        for (const auto &t : doc.page(i)->placedTexts()) {
+            if (t.text == QStringLiteral("MATURADO A VÁCUO")) {
+                ++vacuo;
+                EXPECT_LE(t.box.right(), kMargin + 138.64 + 17.46 + kEps);
+            }
+            if (t.text == code || (t.text.endsWith(QChar(0x2026)) && code.startsWith(t.text.chopped(1)) && t.text.size() > 10)) {
+                ++longCodes;
+                EXPECT_GE(t.box.left(), kMargin + 59.80 - kEps);
+                EXPECT_LE(t.box.right(), kMargin + 59.80 + 26.46 + kEps);
+            }
+            EXPECT_FALSE(code.startsWith(t.text) && t.text.size() > 10 && t.text != code) << "cut unseen: " << qPrintable(t.text);
+        }
+    }
+    EXPECT_GT(vacuo, 0);
+    EXPECT_GT(longCodes, 0);
+}
+
+// 1,500 typed orders: the header lists what fits in four lines and ends with
+// "… e mais N"; it stays above the footer, whose signatures and "Pag.:" print clear.
+TEST_F(Legibility, AThousandOrdersKeepTheHeaderAboveTheFooter)
+{
+    FilterChoices c = allDays();
+    QStringList typed = orders();
+    for (int n = 0; typed.size() < 1500; ++n)
+        typed << QString::number(800000 + n);
+    c.ordensProducao = typed.join(QLatin1Char('\n'));
+    c.lblOrdemProducao.clear();
+    report->prepare(c);
+    engine::ReportDocument doc(&report->ppRelatorio());
+    doc.start();
+    ASSERT_TRUE(doc.ensurePage(0));
+    const engine::Page &page = *doc.page(0);
+    Problems p;
+    checkTexts(1, layoutTexts(page), {}, p);
+    EXPECT_TRUE(p.list.isEmpty()) << qPrintable(p.list.join(QLatin1Char('\n')));
+    QStringList caption;
+    double headerBottom = 0;
+    for (const auto &t : page.placedTexts()) {
+        if (t.text.startsWith(QStringLiteral("Serviço de Inspeção Federal")))
+            headerBottom = t.box.bottom();
+        if (std::abs(t.box.left() - (kMargin + 4.23)) < kEps)
+            caption << t.text;
+    }
+    EXPECT_GT(headerBottom, 0);
+    EXPECT_LT(headerBottom, kFooterTop);
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_LE(caption.size(), kLinhasLegenda) << qPrintable(caption.join(QLatin1Char('|')));
+    const QString text = caption.join(QLatin1Char(' '));
+    static const QRegularExpression tail(QStringLiteral("\u2026 e mais (\\d+)$"));
+    const QRegularExpressionMatch m = tail.match(text);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(text);
+    const QString shown = text.mid(QStringLiteral("Ordem Produção: ").size()).section(QChar(0x2026), 0, 0).trimmed();
+    EXPECT_EQ(shown.split(QStringLiteral(", ")).size() + m.captured(1).toInt(), 1500) << qPrintable(text);
+    EXPECT_TRUE(typed.join(QStringLiteral(", ")).startsWith(shown)) << qPrintable(shown);
 }
 
 // The PDF's words lie where the layout put its texts, and pass the same checks.

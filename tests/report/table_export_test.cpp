@@ -4,6 +4,7 @@
 // the filters of `r20 pdf`, and a full disk leaves an earlier file untouched.
 
 #include "core/error.h"
+#include "db/sqlite/sqlite_database.h"
 #include "report/csv_writer.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
@@ -18,6 +19,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -279,7 +283,7 @@ TEST_F(TableExportTest, WorkbookSheetsFormatsAndEntries)
     } cases[] = {
         {"entries listed",
          false,
-         {QStringLiteral("S|Produção|Entradas"), QStringLiteral("F|Produção|A2"), QStringLiteral("F|Entradas|A2"),
+         {QStringLiteral("S|Produção|Entradas|Filtros"), QStringLiteral("F|Produção|A2"), QStringLiteral("F|Entradas|A2"),
           QStringLiteral("C|Produção|O.P.|0|number"), QStringLiteral("C|Produção|Peças|#,##0|number"),
           QStringLiteral("C|Produção|Volume (cx)|#,##0|number"), QStringLiteral("C|Produção|Peso|#,##0.000|number"),
           QStringLiteral("C|Produção|Descrição|General|str"),
@@ -317,6 +321,62 @@ TEST_F(TableExportTest, WorkbookSheetsFormatsAndEntries)
     }
 }
 
+// Every copy of a run says what it is: the PDF, the PDF/A and the workbook
+// carry the report's title, the filters as subject and the user as author,
+// and the workbook lists the header's captions whole on "Filtros", however
+// long a list the page header shortens.
+TEST_F(TableExportTest, EveryCopySaysWhatItIsAndWhichFilters)
+{
+    FilterChoices c = defaultChoices();
+    QStringList typed{QStringLiteral("501"), QStringLiteral("502"), QStringLiteral("503"), QStringLiteral("504")};
+    for (int n = 0; n < 400; ++n)
+        typed << QString::number(900000 + n);
+    c.ordensProducao = typed.join(QLatin1Char('\n'));
+    c.lblOrdemProducao.clear();
+    writeReportPdf(*report, c, file("r20.pdf"));
+    writeReportPdf(*report, c, file("r20a.pdf"), {}, true);
+    writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
+
+    const QString title = QString::fromUtf16(kTituloRelatorio);
+    const QString orders = QStringLiteral("Ordem Produção: ") + typed.join(QStringLiteral(", "));
+    auto pdfinfo = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    for (const char *pdf : {"r20.pdf", "r20a.pdf"}) {
+        SCOPED_TRACE(pdf);
+        const QString info = pdfinfo({file(pdf)});
+        EXPECT_TRUE(info.contains(QStringLiteral("Title:           ") + title + QLatin1Char('\n'))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Author:          INSPETOR\n"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Subject:         Linha de Produção: <Todas>; Data Produção: 15/03/2024 A 15/03/2024; ")
+                                  + orders + QStringLiteral("; Destino: <Todos>;")))
+            << info.toStdString();
+        EXPECT_FALSE(test::pdfText(file(pdf)).isEmpty()) << "the update left the document readable";
+    }
+    // PDF/A: the metadata says what the information dictionary says.
+    const QString xmp = pdfinfo({QStringLiteral("-meta"), file("r20a.pdf")});
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li>INSPETOR</rdf:li>"))) << xmp.toStdString();
+    EXPECT_TRUE(xmp.contains(QStringLiteral(">") + title.toHtmlEscaped() + QStringLiteral("</rdf:li>"))) << xmp.toStdString();
+    EXPECT_TRUE(xmp.contains(orders)) << xmp.toStdString();
+    EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:part=\"1\""))) << xmp.toStdString();
+
+    const QStringList facts = xlsxFacts(file("r20.xlsx"));
+    EXPECT_EQ(fact(facts, QStringLiteral("P|")), title + QStringLiteral("|INSPETOR"));
+    EXPECT_TRUE(fact(facts, QStringLiteral("D|")).contains(orders));
+    QStringList filtros;
+    for (const QString &f : facts) {
+        if (f.startsWith(QLatin1String("L|")))
+            filtros << f.mid(2);
+    }
+    EXPECT_EQ(filtros, (QStringList{QStringLiteral("Linha de Produção: <Todas>"),
+                                    QStringLiteral("Data Produção: 15/03/2024 A 15/03/2024"), orders,
+                                    QStringLiteral("Destino: <Todos>"),
+                                    QStringLiteral("Tipo Peça:  Traseiro /  Ponta de Agulha /  Dianteiro"),
+                                    QStringLiteral("Produto: <Todos>")}));
+}
+
 TEST(CsvText, FieldsNumbersAndDates)
 {
     struct Case {
@@ -340,6 +400,21 @@ TEST(CsvText, FieldsNumbersAndDates)
         {"weight rounded to grams", CellKind::Weight, Variant::fromDouble(0.12349), "0,123"},
         {"a weight that rounds to zero has no sign", CellKind::Weight, Variant::fromDouble(-0.0001), "0,000"},
         {"date", CellKind::Date, Variant::fromDate(QDate(2024, 3, 5)), "05/03/2024"},
+        {"a formula is text", CellKind::Text, Variant::fromString(QStringLiteral("=1+2")), "'=1+2"},
+        {"a link is text", CellKind::Text, Variant::fromString(QStringLiteral("=HYPERLINK(\"http://x\";\"y\")")),
+         "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"plus", CellKind::Text, Variant::fromString(QStringLiteral("+1")), "'+1"},
+        {"minus", CellKind::Text, Variant::fromString(QStringLiteral("-2+3")), "'-2+3"},
+        {"at", CellKind::Text, Variant::fromString(QStringLiteral("@SUM(1)")), "'@SUM(1)"},
+        {"tab", CellKind::Text, Variant::fromString(QStringLiteral("\t=1")), "'\t=1"},
+        {"carriage return", CellKind::Text, Variant::fromString(QStringLiteral("\r=1")), "\"'\r=1\""},
+        {"the mark for none stays", CellKind::Text, Variant::fromString(QStringLiteral("-")), "-"},
+        {"a code keeps its zeros", CellKind::Text, Variant::fromString(QStringLiteral("0501032401")), "'0501032401"},
+        {"more digits than a number holds", CellKind::Text, Variant::fromString(QStringLiteral("1234567890123456")),
+         "'1234567890123456"},
+        {"a code without a leading zero", CellKind::Text, Variant::fromString(QStringLiteral("2971")), "2971"},
+        {"a negative number is a number", CellKind::Weight, Variant::fromDouble(-1.5), "-1,500"},
+        {"a text in a number column", CellKind::Count, Variant::fromString(QStringLiteral("=1")), "'=1"},
     };
     for (const Case &k : cases) {
         TableSheet sheet;
@@ -348,6 +423,163 @@ TEST(CsvText, FieldsNumbersAndDates)
         const QByteArray want = QByteArray("\xEF\xBB\xBF") + "A;\"B;C\"\r\n" + k.text + ";x\r\n";
         EXPECT_EQ(csvText(sheet), want) << k.name;
     }
+}
+
+// A cell as LibreOffice Calc read it.
+struct CalcCell {
+    QString type;         // office:value-type: "string", "float", ... (empty: no value)
+    QString value;        // office:value of a number
+    QString text;         // what the cell shows
+    bool formula = false; // Calc evaluates it
+    bool link = false;    // it holds a live link
+};
+using CalcSheet = std::vector<std::vector<CalcCell>>;
+
+// The first sheet of a flat OpenDocument spreadsheet, row by row.
+CalcSheet readFlatSheet(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&f);
+    CalcSheet sheet;
+    int tables = 0;
+    int rowRepeat = 1, cellRepeat = 1;
+    CalcCell cell;
+    bool inCell = false;
+    int paragraphs = 0; // text:p elements the reader is in (their text is the cell's)
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const QStringView name = xml.qualifiedName();
+        if (xml.isStartElement()) {
+            if (name == u"table:table" && ++tables > 1)
+                break;
+            if (name == u"table:table-row") {
+                rowRepeat = std::min(xml.attributes().value(QStringLiteral("table:number-rows-repeated")).toInt(), 1000);
+                sheet.emplace_back();
+            } else if (name == u"table:table-cell" || name == u"table:covered-table-cell") {
+                const auto a = xml.attributes();
+                cell = CalcCell{a.value(QStringLiteral("office:value-type")).toString(), a.value(QStringLiteral("office:value")).toString(), {},
+                                a.hasAttribute(QStringLiteral("table:formula")), false};
+                cellRepeat = std::min(std::max(a.value(QStringLiteral("table:number-columns-repeated")).toInt(), 1), 64);
+                inCell = true;
+                paragraphs = 0;
+            } else if (inCell && name == u"text:a") {
+                cell.link = true;
+            } else if (inCell && name == u"text:p") {
+                if (!cell.text.isEmpty())
+                    cell.text += QLatin1Char('\n');
+                ++paragraphs;
+            } else if (inCell && name == u"text:s") {
+                cell.text += QString(std::max(xml.attributes().value(QStringLiteral("text:c")).toInt(), 1), QLatin1Char(' '));
+            } else if (inCell && name == u"text:tab") {
+                cell.text += QLatin1Char('\t');
+            }
+        } else if (xml.isCharacters() && inCell && paragraphs > 0) {
+            cell.text += xml.text();
+        } else if (xml.isEndElement()) {
+            if (inCell && name == u"text:p")
+                --paragraphs;
+            if (name == u"table:table-cell" || name == u"table:covered-table-cell") {
+                for (int k = 0; k < cellRepeat && !sheet.empty(); ++k)
+                    sheet.back().push_back(cell);
+                inCell = false;
+            } else if (name == u"table:table-row" && rowRepeat > 1 && !sheet.empty()) {
+                const bool empty = std::all_of(sheet.back().begin(), sheet.back().end(), [](const CalcCell &c) { return c.type.isEmpty(); });
+                if (!empty)
+                    for (int k = 1; k < rowRepeat; ++k)
+                        sheet.push_back(sheet.back());
+            }
+        }
+    }
+    return sheet;
+}
+
+// Hostile names and codes with leading zeros in a CSV, opened in LibreOffice
+// Calc with Brazilian settings: nothing is evaluated or turns into a link, the
+// codes keep their zeros, the numbers are numbers.
+TEST(CsvInCalc, HostileTextsStayTextCodesKeepTheirZerosNumbersAreNumbers)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        if (qEnvironmentVariable("R20_REQUIRE_LIBREOFFICE") == QLatin1String("1"))
+            FAIL() << "LibreOffice (soffice) is not installed and R20_REQUIRE_LIBREOFFICE=1 (scripts/install-deps.sh installs it)";
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the CSV is not read by a spreadsheet here "
+                        "(scripts/install-deps.sh installs it; R20_REQUIRE_LIBREOFFICE=1 makes this a failure)";
+    }
+    test::app();
+    test::useBrazilianFormats();
+    const QString link = QStringLiteral("=HYPERLINK(\"http://exemplo.invalid/x\";\"clique aqui\")");
+    test::Plant plant{{.rows = test::PlantRows::Report, .fill = [&](db::sqlite::Database &db) {
+        auto set = [&](const char *table, const char *column, const QString &value, const char *where) {
+            auto st = db.prepare(QStringLiteral("UPDATE \"%1\" SET %2 = :v WHERE %3")
+                                     .arg(QLatin1String(table), QLatin1String(column), QLatin1String(where)));
+            st.bind(QStringLiteral(":v"), Variant::fromString(value));
+            while (st.step()) {
+            }
+        };
+        set("VANDO_VEN.PRODUTO", "DESCRICAO", link, "CODIGO_PRODUTO = 101");
+        set("VANDO_VEN.PRODUTO", "DESCRICAO", QStringLiteral("+SUM(1;2)"), "CODIGO_PRODUTO = 102");
+        set("VANDO_VEN.PRODUTO", "DESCRICAO", QStringLiteral("@SUM(1;2)"), "CODIGO_PRODUTO = 201");
+        set("VANDO_VEN.PRODUTO", "DESCRICAO", QStringLiteral("-2+3"), "CODIGO_PRODUTO = 301");
+        set("VANDO_FIS.PAIS", "DESCRICAO", QStringLiteral("\t=1+1"), "ID_PAIS = 1");
+        set("VANDO_FIS.PAIS", "DESCRICAO", QStringLiteral("\r=2+2"), "ID_PAIS = 2");
+        // A code of another labelling system, and a US lot of the 5th: both begin with a zero.
+        set("VANDO_PCP.ITEM_TABELA_PCP", "RASTREABILIDADE", QStringLiteral("000777"), "ID_ITEM_TABELA_PCP = 5013");
+        set("VANDO_PCP.LOTE_SEPARACAO", "DATA_LOTE", QStringLiteral("2024-03-05 00:00:00"), "1 = 1");
+    }}};
+    test::Session session(plant.path);
+    R20Report report(session.connection());
+    report.setLogoSource([] { return std::optional<QImage>(); });
+    FilterChoices c = defaultChoices();
+    c.quebraLoteEUA = true;
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("r20.csv"));
+    writeReportTable(report, c, csv, TableFormat::Csv);
+    const std::vector<QStringList> written = readCsv(csv).records;
+
+    QProcess calc;
+    calc.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(out.filePath(QStringLiteral("perfil"))).toString(),
+                         QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76,1,,1046"),
+                         QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"), out.path(), csv});
+    ASSERT_TRUE(calc.waitForFinished(300000)) << "LibreOffice did not finish";
+    const CalcSheet sheet = readFlatSheet(out.filePath(QStringLiteral("r20.fods")));
+    ASSERT_GE(sheet.size(), written.size()) << calc.readAllStandardError().toStdString();
+
+    const QStringList header = written.front();
+    const auto column = [&](const char *title) { return header.indexOf(QString::fromUtf8(title)); };
+    int links = 0, formulas = 0, hostile = 0, zeros = 0, numbers = 0;
+    for (std::size_t r = 0; r < written.size(); ++r) {
+        for (int col = 0; col < written[r].size() && col < int(sheet[r].size()); ++col) {
+            const CalcCell &got = sheet[r][std::size_t(col)];
+            const QString &field = written[r][col];
+            links += got.link;
+            formulas += got.formula;
+            if (field.isEmpty())
+                continue;
+            SCOPED_TRACE(QStringLiteral("row %1, %2: '%3' read as %4 '%5'").arg(r).arg(header.value(col), field, got.type, got.text).toStdString());
+            if (col == column("Peças") || col == column("Volume (cx)") || col == column("Peso")) {
+                if (r == 0)
+                    continue;
+                ++numbers;
+                EXPECT_EQ(got.type, QStringLiteral("float"));
+                EXPECT_DOUBLE_EQ(got.value.toDouble(), QString(field).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+            } else if (field.startsWith(QLatin1Char('\''))) {
+                // What the CSV marked reads as the text it holds, whole.
+                EXPECT_EQ(got.type, QStringLiteral("string"));
+                EXPECT_TRUE(got.text.endsWith(field.mid(1).trimmed())) << got.text.toStdString();
+                if (field.mid(1).front().isDigit())
+                    ++zeros;
+                else
+                    ++hostile;
+            }
+        }
+    }
+    EXPECT_EQ(links, 0);
+    EXPECT_EQ(formulas, 0);
+    EXPECT_GE(hostile, 6) << "every hostile name reached the CSV";
+    EXPECT_GE(zeros, 2) << "the traceability code and the US lot";
+    EXPECT_GT(numbers, 0);
 }
 
 // `r20 xlsx` and `r20 csv`: the filters of `r20 pdf`, its usage errors, and
@@ -399,6 +631,27 @@ TEST_F(TableCommandTest, TheFiltersOfPdfGiveThePdfsTotals)
         const bool lots = v.contains(QStringLiteral("--us-lots"));
         EXPECT_EQ(readCsv(file("r20.csv")).records.front().contains(QStringLiteral("Lote EUA")), lots);
     }
+}
+
+// A run that finds nothing writes its blank page (or its headings) and says so
+// on standard error, with exit status 0.
+TEST_F(TableCommandTest, AnEmptyRunSaysSo)
+{
+    for (const char *command : {"pdf", "xlsx", "csv"}) {
+        SCOPED_TRACE(command);
+        const QString target = file("vazio.") + QString::fromLatin1(command);
+        QString err;
+        EXPECT_EQ(r20(QString::fromLatin1(command), {QStringLiteral("--product"), QStringLiteral("101"), QStringLiteral("--cuts"),
+                                                     QStringLiteral("dianteiro"), QStringLiteral("--out"), target},
+                      &err),
+                  0)
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Nenhum registro para os filtros escolhidos.\n"))) << err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(target));
+    }
+    QString err;
+    ASSERT_EQ(r20(QStringLiteral("csv"), {QStringLiteral("--out"), file("cheio.csv")}, &err), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Nenhum registro"))) << err.toStdString();
 }
 
 TEST_F(TableCommandTest, UsageErrorsAndPdfOnlyOptions)

@@ -6,6 +6,9 @@ H|<sheet>|<header cells>
 C|<sheet>|<header>|<number format of the first data cell under it>|<number, str, datetime or NoneType>
 R|<sheet>|<data row count>
 T|<first cell>|<pieces>|<boxes>|<weight to 3 decimals>   (total rows of the first sheet)
+P|<title>|<author>                                         (the workbook's document properties)
+D|<subject>
+L|<first cell>                                             (each data row of the sheet "Filtros")
 """
 import sys
 
@@ -24,6 +27,11 @@ for sheet in book.worksheets:
             cell = sheet.cell(row=2, column=col)
             kind = "number" if isinstance(cell.value, (int, float)) else type(cell.value).__name__
             print("C|%s|%s|%s|%s" % (sheet.title, title, cell.number_format, kind))
+print("P|%s|%s" % (book.properties.title, book.properties.creator))
+print("D|%s" % book.properties.subject)
+if "Filtros" in book.sheetnames:
+    for row in list(book["Filtros"].iter_rows(values_only=True))[1:]:
+        print("L|%s" % row[0])
 first = book.worksheets[0]
 for row in first.iter_rows(values_only=True):
     if row and row[0] in ("TOTAL", "TOTAL DO DESTINO:"):

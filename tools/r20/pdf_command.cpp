@@ -176,6 +176,8 @@ int runReport(const QCommandLineParser &p, Streams &streams, Output output)
     c.dataAbateFim = slaughterTo.isValid() ? slaughterTo : today.addDays(-1);
 
     report::R20Report report(connection);
+    // The line and the product are looked up in the state the run reads.
+    report.beginRun();
 
     // The line must be one the window would offer.
     const db::DataSet linhas = report.linhasProducao();
@@ -195,9 +197,13 @@ int runReport(const QCommandLineParser &p, Streams &streams, Output output)
         throw Error(QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
     c.txtProduto = *descricao;
 
+    auto sayIfEmpty = [&](const report::RunFigures &figures) {
+        if (figures.rows == 0)
+            streams.err << report::kNenhumRegistro << "\n";
+    };
     if (output != Output::Pdf) {
         const bool xlsx = output == Output::Xlsx;
-        report::writeReportTable(report, c, out, xlsx ? report::TableFormat::Xlsx : report::TableFormat::Csv);
+        sayIfEmpty(report::writeReportTable(report, c, out, xlsx ? report::TableFormat::Xlsx : report::TableFormat::Csv));
         streams.err << (xlsx ? "r20 xlsx: " : "r20 csv: ") << out << "\n";
         streams.out << out << "\n";
         return Success;
@@ -209,6 +215,7 @@ int runReport(const QCommandLineParser &p, Streams &streams, Output output)
             streams.err.flush();
         },
         p.isSet(kPdfA));
+    sayIfEmpty(figures);
     streams.err << "r20 pdf: " << figures.pages << (figures.pages == 1 ? " página" : " páginas") << " em " << out << "\n";
     streams.out << out << "\n";
     return Success;

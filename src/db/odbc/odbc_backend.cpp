@@ -273,6 +273,8 @@ struct OdbcBackend::Impl {
     Handle dbc;
     bool connected = false;
     bool lost = false;
+    bool snapshot = false;
+    SQLUINTEGER isolationBefore = 0; // the session's level, back when a snapshot ends
     QString password;
     // Statements by their text. Given back with the cursor closed and the
     // parameters unbound: their buffers belong to one execution.
@@ -709,6 +711,85 @@ qint64 OdbcBackend::execute(const QString &sql, const Params &params)
 }
 
 StatementCacheFigures OdbcBackend::statementCache() const { return d->statements.figures(); }
+
+namespace {
+
+QString infoText(const Handle &dbc, SQLUSMALLINT what)
+{
+    SQLWCHAR text[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc.get(), what, text, sizeof text, &length)))
+        return {};
+    return fromWide(text, qsizetype(length) / 2);
+}
+
+// The level a run reads at, as a connection attribute value: Oracle's
+// SERIALIZABLE (transaction-level read consistency), PostgreSQL's REPEATABLE
+// READ (one snapshot for the transaction), elsewhere the strongest the driver
+// offers; 0 when it says none.
+SQLUINTEGER snapshotIsolation(const Handle &dbc, const QString &dbms)
+{
+    SQLUINTEGER offered = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc.get(), SQL_TXN_ISOLATION_OPTION, &offered, sizeof offered, nullptr)))
+        return 0;
+    std::vector<SQLUINTEGER> wanted = {SQL_TXN_SERIALIZABLE, SQL_TXN_REPEATABLE_READ, SQL_TXN_READ_COMMITTED};
+    if (dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        wanted.insert(wanted.begin(), SQL_TXN_REPEATABLE_READ);
+    for (SQLUINTEGER level : wanted) {
+        if (offered & level)
+            return level;
+    }
+    return 0;
+}
+
+bool setIsolation(const Handle &dbc, SQLUINTEGER level)
+{
+    return SQL_SUCCEEDED(SQLSetConnectAttr(dbc.get(), SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(SQLULEN(level)), 0));
+}
+
+} // namespace
+
+void OdbcBackend::beginSnapshot()
+{
+    d->checkUsable(QString());
+    if (d->snapshot)
+        throw DbError(QStringLiteral("SNAPSHOT"), QStringLiteral("A sessão já está numa transação; o relatório não pode começar."));
+    const QString dbms = infoText(d->dbc, SQL_DBMS_NAME);
+    // The level is the connection's, set while no transaction is open; the
+    // session's own level comes back when the snapshot ends.
+    d->isolationBefore = 0;
+    SQLGetConnectAttr(d->dbc.get(), SQL_ATTR_TXN_ISOLATION, &d->isolationBefore, 0, nullptr);
+    const SQLUINTEGER level = snapshotIsolation(d->dbc, dbms);
+    const bool levelSet = level != 0 && setIsolation(d->dbc, level);
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(d->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        d->fail(d->dbc, "SQLSetConnectAttr", QString());
+    d->snapshot = true;
+    // An Oracle driver that refuses the attribute gets the statement, as the
+    // transaction's first.
+    if (!levelSet && dbms.contains(QLatin1String("Oracle"), Qt::CaseInsensitive)) {
+        try {
+            execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"), {});
+        } catch (...) {
+            endSnapshot();
+            throw;
+        }
+    }
+}
+
+void OdbcBackend::endSnapshot() noexcept
+{
+    if (!std::exchange(d->snapshot, false) || !d->connected)
+        return;
+    // Statements come back from a run with their cursors closed: the
+    // transaction ends under none, and they stay prepared for the next run.
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, d->dbc.get(), SQL_COMMIT)))
+        SQLEndTran(SQL_HANDLE_DBC, d->dbc.get(), SQL_ROLLBACK);
+    SQLSetConnectAttr(d->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (d->isolationBefore != 0)
+        setIsolation(d->dbc, d->isolationBefore);
+}
+
+bool OdbcBackend::inSnapshot() const noexcept { return d->snapshot; }
 
 QString OdbcBackend::driverDescription() const
 {

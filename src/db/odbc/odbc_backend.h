@@ -23,7 +23,7 @@ QString connectionString(const ConnectionParams &params);
 
 // A session through an ODBC driver (unixODBC on Linux). Statements go to the
 // server exactly as written; named parameters become positional ones. Every
-// statement commits on its own (autocommit).
+// statement commits on its own (autocommit), except inside a snapshot.
 class OdbcBackend : public Backend {
 public:
     explicit OdbcBackend(const ConnectionParams &params);
@@ -33,6 +33,15 @@ public:
     DataSet select(const QString &sql, const Params &params) override;
     qint64 execute(const QString &sql, const Params &params) override;
     StatementCacheFigures statementCache() const override;
+    // One transaction at the strongest isolation the server gives a session
+    // that still writes its scratch lists: Oracle's SERIALIZABLE (transaction-
+    // level read consistency; READ ONLY would refuse the scratch lists' rows),
+    // PostgreSQL's REPEATABLE READ, elsewhere the driver's strongest level, set
+    // as the connection's isolation attribute. It ends with a commit (a
+    // rollback when the commit fails) and the session's own level again.
+    void beginSnapshot() override;
+    void endSnapshot() noexcept override;
+    bool inSnapshot() const noexcept override;
 
     // The driver's name and version ("psqlodbcw.so 13.02.0000"), for diagnostics.
     QString driverDescription() const;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace r20::db::sqlite {
 
@@ -215,12 +216,18 @@ struct SqliteBackend::Impl {
         qint64 ownChanges = -1;
         qint64 dataVersion = -1;
         QString dateFormat; // the session's, which texts made from dates follow
+        quint64 snapshot = 0; // the snapshot it was filled in; 0: none
     };
     QHash<QString, ViewState> views;
     qint64 viewFillChanges = 0;
     std::optional<Statement> dataVersion; // PRAGMA main.data_version, kept reset between uses
 
+    // The snapshot in progress (its number), 0 when none.
+    quint64 snapshot = 0;
+    quint64 snapshots = 0;
+
     void loadCatalogue();
+    void checkSnapshot(const QString &sql) const;
     void fillViews(const sql::Translation &tr, const QString &original);
     std::shared_ptr<const sql::Translation> translate(const QString &text);
     StatementCache<Statement>::Lease prepareBound(const sql::Statement &st, const Params &params, const QString &original);
@@ -273,8 +280,9 @@ std::shared_ptr<const sql::Translation> SqliteBackend::Impl::translate(const QSt
 // A view's table is filled again whenever the data may have changed since:
 // any change through this connection (the scratch lists of a new run
 // included), a commit by another, a new date format of the session, or an
-// open transaction (whose rollback would take the table's rows back with it). Within one run of a report its rows are
-// read many times and built once.
+// open transaction (whose rollback would take the table's rows back with it)
+// other than a snapshot, which ends by committing them. Within one run of a
+// report its rows are read many times and built once.
 void SqliteBackend::Impl::fillViews(const sql::Translation &tr, const QString &original)
 {
     if (tr.views.empty())
@@ -285,10 +293,10 @@ void SqliteBackend::Impl::fillViews(const sql::Translation &tr, const QString &o
     if (dataVersion->step())
         version = dataVersion->column(0).toInt64();
     dataVersion->reset();
-    const bool inTransaction = db->inTransaction();
+    const bool volatileRows = db->inTransaction() && snapshot == 0;
     for (const sql::Translation::CachedView &v : tr.views) {
         auto it = views.find(v.table);
-        if (!inTransaction && it != views.end() && it->ownChanges == db->totalChanges() - viewFillChanges &&
+        if (!volatileRows && it != views.end() && it->ownChanges == db->totalChanges() - viewFillChanges &&
             it->dataVersion == version && it->dateFormat == session.dateFormat)
             continue;
         const qint64 before = db->totalChanges();
@@ -324,9 +332,10 @@ void SqliteBackend::Impl::fillViews(const sql::Translation &tr, const QString &o
         }
         viewFillChanges += db->totalChanges() - before;
         // Rows filled inside a transaction last only as long as it does.
-        it->ownChanges = inTransaction ? -1 : db->totalChanges() - viewFillChanges;
+        it->ownChanges = volatileRows ? -1 : db->totalChanges() - viewFillChanges;
         it->dataVersion = version;
         it->dateFormat = session.dateFormat;
+        it->snapshot = snapshot;
     }
 }
 
@@ -349,6 +358,17 @@ StatementCache<Statement>::Lease SqliteBackend::Impl::prepareBound(const sql::St
         stmt->bind(QLatin1Char(':') + name, p->value);
     }
     return stmt;
+}
+
+void SqliteBackend::Impl::checkSnapshot(const QString &sql) const
+{
+    // A failure that rolled the whole transaction back (an interrupt, a full
+    // disk) ended the snapshot too: what follows would read another state.
+    if (snapshot != 0 && !db->inTransaction())
+        throw DbError(QStringLiteral("SNAPSHOT"),
+                      QStringLiteral("A leitura da planta \"%1\" foi interrompida no meio do relatório; gere-o novamente.")
+                          .arg(db->path()),
+                      sql);
 }
 
 SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_unique<Impl>())
@@ -430,8 +450,60 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
 
 SqliteBackend::~SqliteBackend() = default;
 
+void SqliteBackend::beginSnapshot()
+{
+    Database &db = database();
+    if (d->snapshot != 0 || db.inTransaction())
+        throw DbError(QStringLiteral("SNAPSHOT"), QStringLiteral("A sessão já está numa transação; o relatório não pode começar."));
+    db.exec(QStringLiteral("BEGIN"));
+    try {
+        // The read transaction, and with it the plant's shared lock, starts at
+        // the first read. A writer committing just now is waited for longer
+        // than a writer waits for a run, so that of the two the writer gives way.
+        const BusyTimeout patient(db, 15000);
+        db.exec(QStringLiteral("SELECT count(*) FROM main.sqlite_schema"));
+    } catch (...) {
+        try {
+            db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const Error &) {
+        }
+        throw;
+    }
+    d->snapshot = ++d->snapshots;
+}
+
+void SqliteBackend::endSnapshot() noexcept
+{
+    const quint64 ended = std::exchange(d->snapshot, 0);
+    if (ended == 0 || !d->db)
+        return;
+    bool kept = false;
+    if (d->db->inTransaction()) {
+        // Only the session's temporary tables were written: committing them
+        // keeps the scratch lists and the views' rows for the next run.
+        try {
+            d->db->exec(QStringLiteral("COMMIT"));
+            kept = true;
+        } catch (const Error &) {
+            try {
+                d->db->exec(QStringLiteral("ROLLBACK"));
+            } catch (const Error &) {
+            }
+        }
+    }
+    if (!kept) {
+        for (Impl::ViewState &v : d->views) {
+            if (v.snapshot == ended)
+                v.ownChanges = -1;
+        }
+    }
+}
+
+bool SqliteBackend::inSnapshot() const noexcept { return d->snapshot != 0; }
+
 void SqliteBackend::close()
 {
+    d->snapshot = 0;
     d->statements.clear();
     d->cache.clear();
     d->dataVersion.reset();
@@ -490,6 +562,7 @@ qint64 SqliteBackend::execute(const QString &sql, const Params &params)
 DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params)
 {
     database();
+    d->checkSnapshot(sql);
     const auto translation = d->translate(sql);
     const sql::Translation &tr = *translation;
     if (tr.kind != sql::Translation::Kind::Select) {
@@ -555,6 +628,7 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
 qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params)
 {
     database();
+    d->checkSnapshot(sql);
     const auto translation = d->translate(sql);
     const sql::Translation &tr = *translation;
     switch (tr.kind) {

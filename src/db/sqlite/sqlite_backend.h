@@ -21,6 +21,13 @@ public:
     DataSet select(const QString &sql, const Params &params) override;
     qint64 execute(const QString &sql, const Params &params) override;
     StatementCacheFigures statementCache() const override;
+    // A read transaction held from begin to end: the file's shared lock keeps
+    // every writer's commit out until it ends (a writer waits, then fails with
+    // the plant's busy message); CLAUSULA_IN and the session's other temporary
+    // tables are still written inside it.
+    void beginSnapshot() override;
+    void endSnapshot() noexcept override;
+    bool inSnapshot() const noexcept override;
 
     Session &session();
     Database &database();

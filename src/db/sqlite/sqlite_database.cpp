@@ -28,10 +28,19 @@ QString codeFromMessage(const QString &message, int rc)
     return QStringLiteral("SQLITE-%1").arg(rc);
 }
 
-[[noreturn]] void raise(sqlite3 *db, int rc, const QString &sql)
+// Another connection held its lock past the busy timeout: said in the
+// user's words, naming the plant.
+QString plantMessage(const QString &path, int rc, const QString &message)
+{
+    if ((rc & 0xff) == SQLITE_BUSY)
+        return QStringLiteral("A planta \"%1\" está sendo gravada por outro programa; tente novamente.").arg(path);
+    return message;
+}
+
+[[noreturn]] void raise(sqlite3 *db, const QString &path, int rc, const QString &sql)
 {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw DbError(codeFromMessage(message, rc), message, sql);
+    throw DbError(codeFromMessage(message, rc), plantMessage(path, rc, message), sql);
 }
 
 Variant fromValue(sqlite3_value *v)
@@ -144,6 +153,7 @@ bool rollBackJournal(const QString &path)
 struct Database::Impl {
     sqlite3 *db = nullptr;
     QString path;
+    int busyTimeout = 5000;
     // Where a file that could not be written had its journal rolled back.
     std::unique_ptr<QTemporaryDir> privateCopy;
 
@@ -190,7 +200,7 @@ Database::Database(const QString &path, Mode mode) : d(std::make_unique<Impl>())
         throw DbError(QStringLiteral("SQLITE-%1").arg(rc), message);
     }
     sqlite3_extended_result_codes(d->db, 1);
-    sqlite3_busy_timeout(d->db, 5000);
+    sqlite3_busy_timeout(d->db, d->busyTimeout);
     sqlite3_progress_handler(d->db, 10000, stopProgress, nullptr);
     if (mode == Mode::Image) {
         // An empty growable image; image() then hands out its bytes without a copy.
@@ -226,7 +236,7 @@ void Database::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(codeFromMessage(message, rc), message, sql);
+        throw DbError(codeFromMessage(message, rc), plantMessage(d->path, rc, message), sql);
     }
 }
 
@@ -238,7 +248,7 @@ Statement Database::prepare(const QString &sql, bool persistent)
                                       &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        raise(d->db, rc, sql);
+        raise(d->db, d->path, rc, sql);
     }
     return Statement(d.get(), stmt, sql);
 }
@@ -253,7 +263,7 @@ void Database::registerFunction(const QString &name, int argumentCount, bool det
     const int rc = sqlite3_create_function_v2(d->db, n.constData(), argumentCount, flags, holder, callFunction,
                                               nullptr, nullptr, destroyFunction);
     if (rc != SQLITE_OK)
-        raise(d->db, rc, QString());
+        raise(d->db, d->path, rc, QString());
 }
 
 QByteArray Database::image() const
@@ -263,11 +273,19 @@ QByteArray Database::image() const
         return QByteArray::fromRawData(reinterpret_cast<const char *>(view), qsizetype(size));
     unsigned char *copy = sqlite3_serialize(d->db, "main", &size, 0);
     if (!copy)
-        raise(d->db, SQLITE_NOMEM, QString());
+        raise(d->db, d->path, SQLITE_NOMEM, QString());
     QByteArray bytes(reinterpret_cast<const char *>(copy), qsizetype(size));
     sqlite3_free(copy);
     return bytes;
 }
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    d->busyTimeout = milliseconds;
+    sqlite3_busy_timeout(d->db, milliseconds);
+}
+
+int Database::busyTimeout() const { return d->busyTimeout; }
 
 qint64 Database::changes() const { return sqlite3_changes64(d->db); }
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(d->db); }
@@ -342,7 +360,7 @@ void Statement::bind(int index, const Variant &v)
         }
     }
     if (rc != SQLITE_OK)
-        raise(m_db->db, rc, m_sql);
+        raise(m_db->db, m_db->path, rc, m_sql);
 }
 
 void Statement::bind(const QString &name, const Variant &value)
@@ -363,7 +381,7 @@ bool Statement::step()
         return false;
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_db->db));
     sqlite3_reset(S(m_stmt));
-    throw DbError(codeFromMessage(message, rc), message, m_sql);
+    throw DbError(codeFromMessage(message, rc), plantMessage(m_db->path, rc, message), m_sql);
 }
 
 void Statement::reset() { sqlite3_reset(S(m_stmt)); }

@@ -46,6 +46,11 @@ public:
     // of the image itself, valid until the next change or the close.
     QByteArray image() const;
 
+    // How long a statement waits for another connection's lock before it
+    // fails with the plant's busy message (milliseconds; 5 s from the open).
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const;
+
     qint64 changes() const;
     qint64 totalChanges() const; // rows this connection changed since it opened
     qint64 lastInsertRowId() const;
@@ -58,6 +63,19 @@ public:
 private:
     std::unique_ptr<Impl> d;
     friend class Statement;
+};
+
+// A longer (or shorter) wait for locks while it lives.
+class BusyTimeout {
+public:
+    BusyTimeout(Database &db, int milliseconds) : m_db(db), m_before(db.busyTimeout()) { db.setBusyTimeout(milliseconds); }
+    ~BusyTimeout() { m_db.setBusyTimeout(m_before); }
+    BusyTimeout(const BusyTimeout &) = delete;
+    BusyTimeout &operator=(const BusyTimeout &) = delete;
+
+private:
+    Database &m_db;
+    int m_before;
 };
 
 class Statement {
