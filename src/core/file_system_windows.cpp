@@ -25,7 +25,6 @@ QString reasonOf(DWORD error, const QString &fallback)
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return QStringLiteral("não há espaço livre no disco");
-    case ERROR_DISK_QUOTA_EXCEEDED: return QStringLiteral("a cota de disco foi excedida");
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD: return QStringLiteral("permissão negada");
     case ERROR_SHARING_VIOLATION:
