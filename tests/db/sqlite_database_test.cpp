@@ -3,6 +3,8 @@
 #include "core/error.h"
 
 #include <QDir>
+#include <QLockFile>
+#include <QThread>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -14,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
+#include <thread>
 
 using namespace r20;
 using r20::db::sqlite::Database;
@@ -110,6 +114,12 @@ void leaveHotJournal(const QString &path)
     ASSERT_GT(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
 }
 
+// The private copies in the temporary folder.
+QStringList privateCopies()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("r20-copia-planta-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
 QString summary(Database &db)
 {
     auto q = db.prepare(QStringLiteral("SELECT count(*), sum(v LIKE 'torn%') FROM t"));
@@ -176,6 +186,9 @@ TEST(SqliteDatabase, HotJournalOfAKilledWriterIsRolledBack)
             Database db(path, c.mode);
             EXPECT_EQ(summary(db), QStringLiteral("2000/0"));
             EXPECT_EQ(db.path(), path);
+            // A private copy is unlinked as soon as it is open: nothing of it
+            // would outlive a kill -9 of this process.
+            EXPECT_EQ(privateCopies(), QStringList{});
         }
         if (c.readOnlyMount) {
             QFile f(path), j(path + QStringLiteral("-journal"));
@@ -186,4 +199,140 @@ TEST(SqliteDatabase, HotJournalOfAKilledWriterIsRolledBack)
             EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
         }
     }
+}
+
+// A process killed while it copied a plant to roll it back leaves its copy;
+// the next opening of a plant, by any process, removes it. A copy whose
+// process still runs stays.
+TEST(SqliteDatabase, CopiesOfKilledProcessesAreRemovedByTheNextOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plant.db"));
+    fill(path);
+    auto makeCopy = [](bool dies) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QTemporaryDir copy(QDir::tempPath() + QStringLiteral("/r20-copia-planta-XXXXXX"));
+            copy.setAutoRemove(false);
+            QLockFile lock(copy.filePath(QStringLiteral("em-uso.lock")));
+            if (!lock.tryLock(0) || !QFile::copy(QStringLiteral("/proc/self/exe"), copy.filePath(QStringLiteral("plant"))))
+                ::_exit(1);
+            if (dies)
+                ::_exit(0); // the lock is left as a kill leaves it
+            ::pause();
+        }
+        return child;
+    };
+    const QStringList before = privateCopies();
+    const pid_t dead = makeCopy(true);
+    int status = 0;
+    ::waitpid(dead, &status, 0);
+    const pid_t alive = makeCopy(false);
+    QStringList made;
+    for (int i = 0; i < 500 && made.size() < 2; ++i) {
+        QThread::msleep(10);
+        made = privateCopies();
+        for (const QString &b : before)
+            made.removeAll(b);
+    }
+    ASSERT_EQ(made.size(), 2);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        Database db(path, Database::Mode::ReadOnly);
+        ::_exit(summary(db) == QStringLiteral("2000/0") ? 0 : 1);
+    }
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QStringList after = privateCopies();
+    for (const QString &b : before)
+        after.removeAll(b);
+    EXPECT_EQ(after.size(), 1) << after.join(QLatin1Char(' ')).toStdString();
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, &status, 0);
+    for (const QString &name : after)
+        QDir(QDir::tempPath() + QLatin1Char('/') + name).removeRecursively();
+}
+
+// What SQLite says about the plant file, as the user reads it: the plant
+// named, what happened, what to do; constraint failures as Oracle's.
+TEST(SqliteDatabase, PlantErrorsSpeakPortuguese)
+{
+    const QString plant = QStringLiteral("/srv/planta/sul.plant");
+    const struct {
+        const char *name;
+        int rc;
+        const char *sqlite; // SQLite's own message
+        bool readOnly;
+        const char *code;
+        const char *text; // in the message; %1 the plant
+    } cases[] = {
+        {"busy", 5, "database is locked", true, "SQLITE-5",
+         "A planta \"%1\" está sendo gravada por outro programa; tente novamente."},
+        {"busy on a snapshot", 517, "database is locked", false, "SQLITE-517", "está sendo gravada por outro programa"},
+        {"locked table", 6, "database table is locked", true, "SQLITE-6", "está sendo gravada por outro programa"},
+        {"damaged", 11, "database disk image is malformed", true, "SQLITE-11",
+         "A planta \"%1\" está danificada"},
+        {"damaged: what to do", 11, "database disk image is malformed", true, "SQLITE-11", "r20 verifica"},
+        {"truncated", 522, "disk I/O error", true, "SQLITE-522", "truncado"},
+        {"other input or output error", 266, "disk I/O error", true, "SQLITE-266", "Erro de leitura ou gravação"},
+        {"write on a plant opened for reading", 8, "attempt to write a readonly database", true, "SQLITE-8",
+         "A planta \"%1\" foi aberta só para leitura"},
+        {"write on a read-only file", 8, "attempt to write a readonly database", false, "SQLITE-8", "somente leitura"},
+        {"full disk", 13, "database or disk is full", false, "SQLITE-13", "Não há espaço em disco"},
+        {"not a database", 26, "file is not a database", true, "SQLITE-26", "não é uma base da planta"},
+        {"interrupted", 9, "interrupted", true, "SQLITE-9", "foi interrompida"},
+        {"primary key", 1555, "UNIQUE constraint failed: VANDO_FIS.PAIS.ID_PAIS", false, "ORA-00001",
+         "ORA-00001: restrição exclusiva violada (VANDO_FIS.PAIS.ID_PAIS)"},
+        {"not null", 1299, "NOT NULL constraint failed: VANDO_FIS.PAIS.DESCRICAO", false, "ORA-01400",
+         "ORA-01400: não é possível inserir NULL em (VANDO_FIS.PAIS.DESCRICAO)"},
+        {"foreign key", 787, "FOREIGN KEY constraint failed", false, "ORA-02291", "ORA-02291: restrição de integridade violada"},
+        {"the module's own ORA- text", 1, "ORA-01476: o divisor é igual a zero", true, "ORA-01476",
+         "ORA-01476: o divisor é igual a zero"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DbError e = db::sqlite::plantError(c.rc, QString::fromUtf8(c.sqlite), plant, c.readOnly, QStringLiteral("SELECT 1"));
+        EXPECT_EQ(e.code(), QLatin1String(c.code));
+        QString text = QString::fromUtf8(c.text);
+        text.replace(QLatin1String("%1"), plant);
+        EXPECT_TRUE(e.message().contains(text)) << e.message().toStdString();
+        EXPECT_EQ(e.sql(), QStringLiteral("SELECT 1"));
+        if (QByteArray(c.code).startsWith("SQLITE")) {
+            EXPECT_FALSE(e.message().contains(QString::fromUtf8(c.sqlite))) << "SQLite's English: " << e.message().toStdString();
+        }
+    }
+}
+
+// Another program holding the plant: a read waits a few seconds for it, then
+// says so; a cancelled run stops waiting at once.
+TEST(SqliteDatabase, ABusyPlantIsWaitedForThenNamedAndACancelStopsTheWait)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plant.db"));
+    fill(path);
+    Database writer(path, Database::Mode::ReadWrite);
+    writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    Database reader(path, Database::Mode::ReadOnly);
+    auto errorOf = [&] {
+        try {
+            summary(reader);
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        return QStringLiteral("(leu)");
+    };
+    EXPECT_TRUE(errorOf().startsWith(QStringLiteral("A planta \"%1\" está sendo gravada por outro programa").arg(path)));
+
+    std::thread cancel([&] {
+        QThread::msleep(200);
+        reader.setCancelled(true);
+    });
+    const QString cancelled = errorOf();
+    cancel.join();
+    EXPECT_EQ(cancelled, QStringLiteral("A consulta à planta \"%1\" foi interrompida.").arg(path));
+    // While cancelled every statement stops, even one that needs no lock.
+    EXPECT_THROW(reader.exec(QStringLiteral("CREATE TEMP TABLE x (a)")), DbError);
+    reader.setCancelled(false);
+    writer.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(summary(reader), QStringLiteral("2000/0"));
 }
