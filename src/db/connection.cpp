@@ -38,4 +38,10 @@ Backend &Connection::backend()
     return *m_backend;
 }
 
+void Connection::setCancelled(bool cancelled)
+{
+    if (m_backend)
+        m_backend->setCancelled(cancelled);
+}
+
 } // namespace r20::db
