@@ -1,7 +1,7 @@
 #pragma once
 
-// A request to stop the process's work cleanly (SIGINT, SIGTERM in the command
-// line tools): long loops and database statements check it and unwind, so that
+// A request to stop the process's work cleanly (SIGINT, SIGTERM, SIGQUIT in the
+// command line tools): long loops and database statements check it and unwind, so that
 // files being written are removed and transactions rolled back.
 
 #include "core/error.h"
@@ -30,8 +30,8 @@ void clearStopRequest() noexcept;
 // Throws Interrupted when a stop was requested.
 void throwIfStopped();
 
-// Installs handlers of SIGINT and SIGTERM that request a stop; a second signal
-// ends the process at once. For command line tools, not for the module.
+// Installs handlers of SIGINT, SIGTERM and SIGQUIT that request a stop; a
+// second signal ends the process at once. For command line tools, not for the module.
 void installStopHandlers();
 
 } // namespace r20

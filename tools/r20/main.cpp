@@ -1,8 +1,10 @@
 // r20: the command line of the report module's tools (plant databases, SQL).
 
 #include "commands.h"
+#include "output.h"
 #include "pdf_command.h"
 
+#include "core/qt_messages.h"
 #include "core/stop.h"
 
 #include <QCoreApplication>
@@ -22,9 +24,12 @@ int main(int argc, char *argv[])
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    // SIGINT and SIGTERM stop the work cleanly: files being written are
-    // discarded, transactions rolled back, exit status 128 + the signal.
+    // SIGINT, SIGTERM and SIGQUIT stop the work cleanly: files being written
+    // are discarded, transactions rolled back, exit status 128 + the signal.
     r20::installStopHandlers();
+    // The user's standard error carries what r20 says, not Qt's remarks on the
+    // session (a missing XDG_RUNTIME_DIR under cron or su).
+    r20::keepQtMessagesForDevelopers();
 
     const auto app = r20::cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("r20"));
@@ -33,8 +38,11 @@ int main(int argc, char *argv[])
     if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Every word r20 prints goes through the masking of the secrets in use.
+    r20::cli::MaskedOutput standardOutput(stdout);
+    r20::cli::MaskedOutput standardError(stderr);
+    QTextStream out(&standardOutput);
+    QTextStream err(&standardError);
     r20::cli::Streams streams{out, err};
 
     const QStringList args = QCoreApplication::arguments();
@@ -57,7 +65,7 @@ int main(int argc, char *argv[])
     for (const auto &c : commands)
         if (name == QLatin1String(c.name))
             return r20::cli::runCommand(c, args.mid(1), streams);
-    err << "r20: comando desconhecido '" << name << "'\n";
+    err << "r20: comando desconhecido '" << r20::cli::echoed(name) << "'\n";
     usage(err);
     return r20::cli::Usage;
 }
