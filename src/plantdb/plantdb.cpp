@@ -7,9 +7,11 @@
 #include "plantdb/schema.h"
 #include "plantdb/session_objects.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QLockFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -86,6 +88,34 @@ auto buildPlantInMemory(const QString &path, Fill &&fill)
     return result;
 }
 
+// The hidden files of a build on disk, beside its target: the partial plant
+// and the lock that the build of that path holds while it runs.
+QString partialPrefix(const QFileInfo &target) { return QStringLiteral(".") + target.fileName() + QStringLiteral(".parcial-"); }
+
+// Builds of one plant take turns; each first removes the partial plant that a
+// killed build of the same path left (a kill -9 gives no chance to clean up),
+// taking over the lock of a process that is gone.
+class BuildLock {
+public:
+    explicit BuildLock(const QFileInfo &target)
+        : m_lock(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".construindo.lock"))
+    {
+        // Only a lock whose process is gone is taken over, however long a live build runs.
+        m_lock.setStaleLockTime(0);
+        if (!m_lock.tryLock(0))
+            throw Error(QStringLiteral("A planta \"%1\" já está sendo criada por outro processo.").arg(target.filePath()));
+        QDir folder = target.absoluteDir();
+        for (const QString &name : folder.entryList({partialPrefix(target) + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+            folder.remove(name);
+    }
+    ~BuildLock() { m_lock.unlock(); }
+    BuildLock(const BuildLock &) = delete;
+    BuildLock &operator=(const BuildLock &) = delete;
+
+private:
+    QLockFile m_lock;
+};
+
 // The same for a plant too large for memory: built in a private file beside
 // the target (removed if anything fails), synced, then linked into place,
 // which fails rather than replace a file that appeared meanwhile.
@@ -94,7 +124,8 @@ auto buildPlantOnDisk(const QString &path, Fill &&fill)
 {
     refuseExisting(path);
     const QFileInfo target(path);
-    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    const BuildLock lock(target);
+    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/") + partialPrefix(target) + QStringLiteral("XXXXXX"));
     if (!partial.open())
         throw Error(QStringLiteral("Não foi possível criar a base da planta em \"%1\": %2").arg(target.absolutePath(), partial.errorString()));
     partial.close();
