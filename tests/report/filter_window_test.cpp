@@ -1,5 +1,6 @@
 #include "core/error.h"
 #include "db/query.h"
+#include "db/sqlite/sqlite_database.h"
 #include "lookup/multi_lookup.h"
 #include "ui/num_edit.h"
 #include "report/filter_window.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -503,6 +505,78 @@ TEST_F(FilterWindow, KeyboardWalk)
     EXPECT_TRUE(seen.quebraLoteEUA);
     // The run itself went through: its scratch list holds the typed order.
     EXPECT_EQ(lista(1), QStringList{QStringLiteral("501")});
+}
+
+// While the report's queries run (here they wait for another program that
+// holds the plant), the window shows a busy cursor and a progress line and
+// keeps repainting; keys go nowhere but Esc, which cancels the run: nothing
+// is shown, no error, the window is ready again. Let run, the same report
+// shows, with the window's progress line gone.
+TEST_F(FilterWindow, BusyWhileQuerying)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->dtDataInicio->setDate(test::kProducao);
+    window->dtDataFim->setDate(test::kProducao);
+    int runs = 0;
+    window->setPreviewOutput([&](TF_RRastreabilidadeSinteseDesossaV6 &w) {
+        ++runs;
+        EXPECT_FALSE(w.report().cds_Relatorio.isEmpty());
+    });
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+
+    db::sqlite::Database writer(plant.path, db::sqlite::Database::Mode::ReadWrite);
+    writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    struct Seen {
+        bool busyCursor = false;
+        QString progress;
+        int paintsBefore = -1, paintsAfter = -1;
+        bool traseiroBefore = false, traseiroAfter = false;
+    } seen;
+    QTimer::singleShot(300, window.get(), [&] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        seen.busyCursor = cursor && cursor->shape() == Qt::BusyCursor;
+        seen.progress = window->lblProgresso->text();
+        seen.paintsBefore = counter.paints;
+        seen.traseiroBefore = window->cbTraseiro->isChecked();
+        window->update();
+        // A key meant for a field goes nowhere while the queries run.
+        QTest::keyClick(window->cbTraseiro, Qt::Key_Space);
+        QTest::mouseClick(window->cbTraseiro, Qt::LeftButton);
+    });
+    QTimer::singleShot(700, window.get(), [&] {
+        seen.paintsAfter = counter.paints;
+        seen.traseiroAfter = window->cbTraseiro->isChecked();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    });
+    window->Visualiza1Click();
+    writer.exec(QStringLiteral("ROLLBACK"));
+
+    EXPECT_TRUE(seen.busyCursor);
+    EXPECT_TRUE(seen.progress.startsWith(QStringLiteral("Consultando o banco de dados"))) << seen.progress.toStdString();
+    EXPECT_TRUE(seen.progress.contains(QStringLiteral("Esc cancela"))) << seen.progress.toStdString();
+    EXPECT_GT(seen.paintsAfter, seen.paintsBefore) << "the window did not repaint while the queries ran";
+    EXPECT_EQ(seen.traseiroAfter, seen.traseiroBefore) << "a field took a key while the queries ran";
+    EXPECT_EQ(runs, 0) << "a cancelled run showed its report";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->lblProgresso->text(), QStringLiteral("Consulta cancelada; nada foi mostrado."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window->BotaoClicado());
+    EXPECT_TRUE(window->isVisible());
+
+    window->Visualiza1Click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(window->lblProgresso->text().isEmpty()) << window->lblProgresso->text().toStdString();
 }
 
 } // namespace
