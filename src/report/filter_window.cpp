@@ -442,6 +442,8 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick()
     if (!value)
         throw Error(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(keys->first()));
     edtProduto->setValue(*value);
+    // Selected even while the lookup's window still has the keys: typing replaces it.
+    edtProduto->selectAll();
     edtProdutoExit();
 }
 

@@ -54,6 +54,12 @@ void whenModal(std::function<bool(QWidget *)> handle)
     timer->start();
 }
 
+// The selected text of a memo, lines apart by "\n".
+QString selectedLines(const QPlainTextEdit *memo)
+{
+    return memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -217,6 +223,8 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     window->btnOrdemProducaoClick();
     EXPECT_EQ(offered, (QStringList{"501", "503"}));
     EXPECT_EQ(window->edtOrdemProducao->toPlainText(), QStringLiteral("502\n504\n501\n503"));
+    // What the lookup brought comes selected, so typing replaces it; the typed lines stay.
+    EXPECT_EQ(selectedLines(window->edtOrdemProducao), QStringLiteral("501\n503"));
     EXPECT_EQ(window->lblOrdemProducao->text(), QString());
 
     offered.clear();
@@ -229,6 +237,7 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     window->b_pesquisaDestinoClick();
     EXPECT_EQ(offered, (QStringList{"CHI", "UE"})); // EUA is inactive, hidden by the dialog's own filter
     EXPECT_EQ(window->edtDestinos->toPlainText(), QStringLiteral("CHI\nUE"));
+    EXPECT_EQ(selectedLines(window->edtDestinos), QStringLiteral("CHI\nUE"));
     EXPECT_EQ(lista(3), (QStringList{"CHI", "UE"}));
 
     offered.clear();
@@ -277,6 +286,8 @@ TEST_F(WindowTest, ProductCheck)
     window->btnProdutoClick();
     EXPECT_EQ(window->edtProduto->Value(), 101);
     EXPECT_EQ(window->txtProduto->text(), QStringLiteral("PICANHA"));
+    // Its text comes selected: typing replaces it.
+    EXPECT_EQ(window->edtProduto->selectedText(), QStringLiteral("101"));
 }
 
 TEST_F(WindowTest, F3OpensTheFieldsLookup)
@@ -577,6 +588,42 @@ TEST_F(FilterWindow, BusyWhileQuerying)
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(window->lblProgresso->text().isEmpty()) << window->lblProgresso->text().toStdString();
+}
+
+// Keys typed while the queries run are not lost: they reach the preview once
+// it opens (here a page number typed into its page box).
+TEST_F(FilterWindow, KeysTypedWhileQueryingReachThePreview)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->dtDataInicio->setDate(test::kProducao);
+    window->dtDataFim->setDate(test::kProducao);
+    db::sqlite::Database writer(plant.path, db::sqlite::Database::Mode::ReadWrite);
+    writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    QTimer::singleShot(300, window.get(), [&] {
+        QTest::keyClicks(window.get(), QStringLiteral("7"));
+        writer.exec(QStringLiteral("ROLLBACK")); // the queries go on
+    });
+    QString pageBox;
+    whenModal([&](QWidget *w) {
+        auto *preview = qobject_cast<forms::TCF_Preview7 *>(w);
+        if (!preview)
+            return false;
+        auto *box = preview->findChild<ui::TNumEdit *>(QStringLiteral("NumEdit1"));
+        if (!box || !box->text().contains(QLatin1Char('7')))
+            return false;
+        pageBox = box->text();
+        preview->close();
+        return true;
+    });
+    QTimer::singleShot(20000, window.get(), [] {
+        if (auto *preview = qobject_cast<forms::TCF_Preview7 *>(QApplication::activeModalWidget()))
+            preview->close(); // the key never came
+    });
+    window->Visualiza1Click();
+    EXPECT_TRUE(pageBox.contains(QLatin1Char('7'))) << pageBox.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
