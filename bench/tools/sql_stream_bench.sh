@@ -21,7 +21,8 @@ awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf "insert into vando_fis.pa
 query="select a.id_pais, a.descricao, b.id_pais, b.descricao from vando_fis.pais a, vando_fis.pais b;"
 # The first row: how long a user waits before anything shows.
 start=$(date +%s.%N)
-first=$("$r20" sql --server "$plant" --user carga - <<<"$query" | sed -n 2p | head -c 100)
+# (r20 ends on the closed pipe once the second line is read.)
+first=$("$r20" sql --server "$plant" --user carga - <<<"$query" | head -n 2 | tail -n 1 || true)
 first_s=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 [ -n "$first" ] || { echo "no first row" >&2; exit 1; }
 

@@ -45,6 +45,15 @@ protected:
         return dlg->Open();
     }
     QTableView *grid() const { return dlg->cxGrid1; }
+    // The codes of the marked rows, in the grid's order, apart by ",".
+    QString markedCodes() const
+    {
+        QStringList marked;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            if (grid()->model()->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
+                marked << grid()->model()->index(r, 1).data().toString();
+        return marked.join(QLatin1Char(','));
+    }
     QStringList shownCodes() const { return columnTexts(dlg->cxGrid1, 1); }
     QStringList visibleTitles() const
     {
@@ -424,13 +433,7 @@ using MultiLookup = PesquisaGlobal7Report;
 
 TEST_F(MultiLookup, SpaceTogglesMark)
 {
-    auto marks = [&] {
-        QStringList marked;
-        for (int r = 0; r < grid()->model()->rowCount(); ++r)
-            if (grid()->model()->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
-                marked << grid()->model()->index(r, 1).data().toString();
-        return marked.join(QLatin1Char(','));
-    };
+    auto marks = [&] { return markedCodes(); };
     struct Step {
         const char *name;
         int row, column; // where the cursor is when Space is pressed
@@ -462,13 +465,7 @@ TEST_F(MultiLookup, SpaceTogglesMark)
 // letters, Space and Enter press.
 TEST_F(MultiLookup, TabLeavesTheGrid)
 {
-    auto marked = [&] {
-        QStringList codes;
-        for (int r = 0; r < grid()->model()->rowCount(); ++r)
-            if (grid()->model()->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
-                codes << grid()->model()->index(r, 1).data().toString();
-        return codes.join(QLatin1Char(','));
-    };
+    auto marked = [&] { return markedCodes(); };
     auto focused = [] { return QApplication::focusWidget(); };
     auto name = [](const QWidget *w) { return w ? w->objectName() : QStringLiteral("(nenhum)"); };
     QStringList afterGrid, beforeGrid, failures;

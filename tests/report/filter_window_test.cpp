@@ -80,6 +80,16 @@ protected:
 
     QStringList lista(int chave) { return test::scratchList(session->connection(), chave); }
 
+    // The window on screen, active, its production dates on the plant's production day.
+    void showOnTheProductionDay()
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->dtDataInicio->setDate(test::kProducao);
+        window->dtDataFim->setDate(test::kProducao);
+    }
+
     // Answers the next lookup: records the keys it offers, then marks all and accepts (or cancels).
     void answerLookup(QStringList *offered, bool accept)
     {
@@ -525,11 +535,7 @@ TEST_F(FilterWindow, KeyboardWalk)
 // shows, with the window's progress line gone.
 TEST_F(FilterWindow, BusyWhileQuerying)
 {
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    window->dtDataInicio->setDate(test::kProducao);
-    window->dtDataFim->setDate(test::kProducao);
+    ASSERT_NO_FATAL_FAILURE(showOnTheProductionDay());
     int runs = 0;
     window->setPreviewOutput([&](TF_RRastreabilidadeSinteseDesossaV6 &w) {
         ++runs;
@@ -594,11 +600,7 @@ TEST_F(FilterWindow, BusyWhileQuerying)
 // it opens (here a page number typed into its page box).
 TEST_F(FilterWindow, KeysTypedWhileQueryingReachThePreview)
 {
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    window->dtDataInicio->setDate(test::kProducao);
-    window->dtDataFim->setDate(test::kProducao);
+    ASSERT_NO_FATAL_FAILURE(showOnTheProductionDay());
     db::sqlite::Database writer(plant.path, db::sqlite::Database::Mode::ReadWrite);
     writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     QTimer::singleShot(300, window.get(), [&] {
