@@ -1,7 +1,6 @@
 #include "core/stop.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace r20 {
 
@@ -11,19 +10,10 @@ namespace {
 std::atomic<int> g_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-QString signalName(int sig)
-{
-    switch (sig) {
-    case SIGINT: return QStringLiteral("SIGINT");
-    case SIGTERM: return QStringLiteral("SIGTERM");
-    default: return QStringLiteral("sinal %1").arg(sig);
-    }
-}
-
 } // namespace
 
 Interrupted::Interrupted(int sig)
-    : Error(QStringLiteral("interrompido por %1; nada foi gravado.").arg(signalName(sig))), m_signal(sig)
+    : Error(QStringLiteral("interrompido por %1; nada foi gravado.").arg(stopRequestName(sig))), m_signal(sig)
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A request to stop the process's work cleanly (SIGINT, SIGTERM in the command
-// line tools): long loops and database statements check it and unwind, so that
+// A request to stop the process's work cleanly (SIGINT, SIGTERM, SIGQUIT in the
+// command line tools): long loops and database statements check it and unwind, so that
 // files being written are removed and transactions rolled back.
 
 #include "core/error.h"
@@ -18,6 +18,9 @@ private:
     int m_signal;
 };
 
+// The request's name as the user knows it ("SIGTERM"; on Windows "Ctrl+C").
+QString stopRequestName(int sig);
+
 // Records the request; safe in a signal handler. The first request counts:
 // false when one was pending already.
 bool requestStop(int sig) noexcept;
@@ -31,10 +34,10 @@ void clearStopRequest() noexcept;
 // Throws Interrupted when a stop was requested.
 void throwIfStopped();
 
-// Installs handlers that request a stop: SIGINT and SIGTERM; on Windows Ctrl+C
-// (as SIGINT) and Ctrl+Break, closing the console, logging off and shutting
-// down (as SIGTERM). A second request ends the process at once, with status
-// 128 + its signal. For command line tools, not for the module.
+// Installs handlers that request a stop: SIGINT, SIGTERM and SIGQUIT; on
+// Windows Ctrl+C (as SIGINT) and Ctrl+Break, closing the console, logging off
+// and shutting down (as SIGTERM). A second request ends the process at once,
+// with status 128 + its signal. For command line tools, not for the module.
 // (stop_posix.cpp, stop_windows.cpp)
 void installStopHandlers();
 

@@ -5,6 +5,16 @@
 
 namespace r20 {
 
+QString stopRequestName(int sig)
+{
+    switch (sig) {
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGQUIT: return QStringLiteral("SIGQUIT");
+    default: return QStringLiteral("sinal %1").arg(sig);
+    }
+}
+
 namespace {
 
 void onSignal(int sig)
@@ -28,6 +38,8 @@ void installStopHandlers()
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Ctrl+\ at a terminal: a stop like the others, not a core dump.
+    sigaction(SIGQUIT, &action, nullptr);
 }
 
 } // namespace r20

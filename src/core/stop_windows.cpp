@@ -6,6 +6,15 @@
 
 namespace r20 {
 
+QString stopRequestName(int sig)
+{
+    switch (sig) {
+    case SIGINT: return QStringLiteral("Ctrl+C");
+    case SIGTERM: return QStringLiteral("um pedido de encerramento (Ctrl+Break, console fechado, fim da sessão)");
+    default: return QStringLiteral("sinal %1").arg(sig);
+    }
+}
+
 namespace {
 
 // Runs on a thread of its own that the system starts for each console event.

@@ -5,8 +5,19 @@
 #include "db/statement_cache.h"
 
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace r20::db {
+
+// Receives a result as it is fetched, one row at a time; nothing is kept.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Once, before the first row; no fields for a statement that returns no rows.
+    virtual void begin(const std::vector<Field> &fields) = 0;
+    virtual void row(std::span<const Variant> values) = 0;
+};
 
 // One database session of a Connection. Implementations: the embedded SQLite
 // plant (db/sqlite, Oracle SQL translated) and ODBC (db/odbc, statements sent as
@@ -17,8 +28,17 @@ public:
     virtual void close() = 0;
     // Runs a statement and fetches every row it returns (none for DML and blocks).
     virtual DataSet select(const QString &sql, const Params &params) = 0;
+    // Runs a statement and hands each row to `sink` as it is fetched: a result
+    // of any size in constant memory. A column whose type only its values tell
+    // (an expression of the embedded plant) has type Unknown, and its values
+    // come as the database holds them.
+    virtual void fetch(const QString &sql, const Params &params, RowSink &sink) = 0;
     // Runs a statement; returns the number of rows it changed.
     virtual qint64 execute(const QString &sql, const Params &params) = 0;
+    // While set, the statement running now (on another thread) stops with an
+    // error, and so does every later one: how a user cancels a long run.
+    // Safe to call from any thread while the session is open.
+    virtual void setCancelled(bool cancelled) = 0;
     // Statements are prepared once per session and text, and re-bound on each run.
     virtual StatementCacheFigures statementCache() const { return {}; }
 

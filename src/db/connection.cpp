@@ -53,4 +53,10 @@ void ReadSnapshot::end() noexcept
         c->backend().endSnapshot();
 }
 
+void Connection::setCancelled(bool cancelled)
+{
+    if (m_backend)
+        m_backend->setCancelled(cancelled);
+}
+
 } // namespace r20::db

@@ -36,8 +36,11 @@ public:
     void close();
     bool isOpen() const noexcept { return m_backend != nullptr; }
 
-    // The open session; raises "Connection is closed" when not open.
+    // The open session; raises "A conexão com o banco de dados está fechada." when not open.
     Backend &backend();
+    // Cancels the statement running now and every later one, or ends that
+    // (Backend::setCancelled); nothing when closed. From any thread.
+    void setCancelled(bool cancelled);
 
     // Counts the opens: a snapshot belongs to the session it began in.
     quint64 session() const noexcept { return m_sessions; }

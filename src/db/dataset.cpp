@@ -132,7 +132,7 @@ const char *DataSet::at(std::uint64_t offset) const
 std::uint64_t DataSet::store(const char *data, std::size_t bytes)
 {
     if (bytes > std::numeric_limits<std::uint32_t>::max())
-        throw Error(QStringLiteral("Value too large for a data set"));
+        throw Error(QStringLiteral("Valor grande demais para um conjunto de dados"));
     if (bytes == 0)
         return 0; // never read
     std::size_t block;
@@ -202,7 +202,7 @@ DataSet::Cell DataSet::encode(const Variant &v, int field)
     case VariantType::Decimal: {
         const QString text = v.toString();
         if (text.size() > qsizetype(std::numeric_limits<std::uint32_t>::max() / sizeof(char16_t)))
-            throw Error(QStringLiteral("Value too large for a data set"));
+            throw Error(QStringLiteral("Valor grande demais para um conjunto de dados"));
         c.length = std::uint32_t(text.size());
         if (fitsLatin1(text)) {
             c.latin1 = true;

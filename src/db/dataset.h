@@ -47,7 +47,7 @@ public:
     int fieldCount() const noexcept { return int(m_fields.size()); }
     // Index of a field, names compared without regard to case; -1 when absent.
     int findField(const QString &name) const;
-    // As findField, but a missing name raises "Field 'NAME' not found".
+    // As findField, but a missing name raises "Campo 'NAME' não encontrado".
     int fieldIndex(const QString &name) const;
     const Field &field(int index) const { return m_fields.at(std::size_t(index)); }
 

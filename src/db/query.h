@@ -23,6 +23,8 @@ public:
     Param &paramByName(const QString &name) { return m_params.byName(name); }
 
     DataSet open();
+    // Hands the rows to `sink` as they are fetched, keeping none.
+    void fetch(RowSink &sink);
     qint64 execSql();
 
     Connection &connection() const noexcept { return *m_connection; }

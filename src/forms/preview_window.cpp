@@ -383,6 +383,8 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     connect(NumEdit1, &ui::TNumEdit::entered, this, [this] { ui::runGuarded(this, [this] { generateOnce(); }); });
     connect(NumEdit1, &ui::TNumEdit::exited, this, [this] { ui::runGuarded(this, [this] { gotoTypedPage(); }); });
     NumEdit1->installEventFilter(this);
+    edtLocalizar->installEventFilter(this);
+    AdrockComboBox1->installEventFilter(this);
 
     connect(ppViewer1, &engine::ReportViewer::pageChanged, this, [this](int page) { NumEdit1->setValue(page); });
     connect(ppViewer1, &engine::ReportViewer::statusChanged, L_Status, &QLabel::setText);
@@ -508,6 +510,22 @@ bool TCF_Preview7::pageBoxKey(const QKeyEvent *key)
 
 bool TCF_Preview7::eventFilter(QObject *watched, QEvent *event)
 {
+    // Esc in the find box or the zoom list leaves it for the pages (the find
+    // box emptied first); only Esc on the pages closes the window.
+    if ((watched == edtLocalizar || watched == AdrockComboBox1)
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept(); // the key comes here, not to "Sair"
+                return true;
+            }
+            if (watched == edtLocalizar)
+                edtLocalizar->clear();
+            NumEdit1->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     if (watched == NumEdit1 && event->type() == QEvent::KeyPress) {
         bool swallow = false;
         ui::runGuarded(this, [&] { swallow = pageBoxKey(static_cast<QKeyEvent *>(event)); });

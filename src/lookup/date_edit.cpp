@@ -1,9 +1,15 @@
 #include "lookup/date_edit.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace r20::lookup {
 
@@ -24,6 +30,68 @@ int digitsAt(const QString &text, int from, int count, bool *ok)
 }
 
 } // namespace
+
+// The pop-up: a calendar that only hands a day back when the user takes one.
+class CalendarPopup : public QFrame {
+public:
+    CalendarPopup(MaskedDateEdit *field) : QFrame(field, Qt::Popup), m_field(field)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        calendar = new QCalendarWidget(this);
+        calendar->setObjectName(QStringLiteral("calendario"));
+        calendar->setDateRange(field->minimumDate(), field->maximumDate());
+        calendar->setSelectedDate(field->date());
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        layout->addWidget(calendar);
+        // Enter on a day, or a click on one: that day.
+        connect(calendar, &QCalendarWidget::activated, this, &CalendarPopup::take);
+        connect(calendar, &QCalendarWidget::clicked, this, &CalendarPopup::take);
+        // The keys that opened it close it again, before the calendar's grid
+        // takes Alt+Up and Alt+Down for moving.
+        for (QWidget *w : calendar->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+
+    QCalendarWidget *calendar = nullptr;
+
+protected:
+    static bool closes(const QKeyEvent *key)
+    {
+        return key->key() == Qt::Key_Escape || key->key() == Qt::Key_F4
+               || ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down));
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && closes(static_cast<QKeyEvent *>(event))) {
+            close(); // the date as it was
+            return true;
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (closes(event)) {
+            close();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    void take(QDate day)
+    {
+        close();
+        if (m_field && day.isValid()) {
+            m_field->setDate(day);
+            m_field->lineEdit()->selectAll();
+        }
+    }
+
+    QPointer<MaskedDateEdit> m_field;
+};
 
 MaskedDateEdit::MaskedDateEdit(QWidget *parent) : QDateEdit(parent)
 {
@@ -82,8 +150,49 @@ void MaskedDateEdit::followText()
     }
 }
 
+QCalendarWidget *MaskedDateEdit::openCalendar() const { return m_popup && m_popup->isVisible() ? m_popup->calendar : nullptr; }
+
+void MaskedDateEdit::showCalendar()
+{
+    if (isReadOnly() || !isEnabled() || openCalendar())
+        return;
+    auto *popup = new CalendarPopup(this);
+    m_popup = popup;
+    popup->adjustSize();
+    // Below the field, or above it where the screen ends.
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen *s = screen()) {
+        const QRect room = s->availableGeometry();
+        if (at.y() + popup->height() > room.bottom())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
+    }
+    popup->move(at);
+    popup->show();
+    popup->calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void MaskedDateEdit::mousePressEvent(QMouseEvent *event)
+{
+    // A press on the field itself, not on its text (the line edit takes
+    // those), is a press on the arrow: this field's calendar, not Qt's.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        showCalendar();
+        return;
+    }
+    QDateEdit::mousePressEvent(event);
+}
+
 void MaskedDateEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Alt+Down, Alt+Up and F4 open the calendar; they never step the date.
+    if (event->key() == Qt::Key_F4
+        || ((event->modifiers() & Qt::AltModifier) && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up))) {
+        event->accept();
+        showCalendar();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

@@ -3,7 +3,10 @@
 // MaskedDateEdit: a date edit typed as a masked field "__/__/____". Digits
 // fill dd/mm/yyyy from the left, skipping the separators; a selection is
 // replaced by what is typed; Backspace and Delete blank digits as in any
-// masked edit. The field is one Tab stop and keeps its calendar pop-up.
+// masked edit. The field is one Tab stop and keeps its calendar pop-up:
+// Alt+Down, Alt+Up, F4 or a click on the arrow open it without touching the
+// date; moving through the calendar changes nothing; Enter or a click on a
+// day takes that day; Esc (or a click outside) closes it, the date as it was.
 //
 // The date (date()) is always a valid one: it follows the text whenever the
 // text is a complete, valid date, and when the field is left (or commit() is
@@ -11,8 +14,13 @@
 // dateRefused() and shows its last valid date again.
 
 #include <QDateEdit>
+#include <QPointer>
+
+class QCalendarWidget;
 
 namespace r20::lookup {
+
+class CalendarPopup;
 
 class MaskedDateEdit : public QDateEdit {
     Q_OBJECT
@@ -31,12 +39,20 @@ public:
     // The masked line edit: its text is what the field shows, blanks as '_'.
     using QDateEdit::lineEdit;
 
+    // The calendar of the open pop-up; nullptr while it is closed.
+    QCalendarWidget *openCalendar() const;
+
+public slots:
+    // Opens the calendar pop-up below the field, on the field's date.
+    void showCalendar();
+
 signals:
     // An incomplete or impossible date was refused; `text` is what was typed.
     void dateRefused(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     // Up, Down and the wheel change the day, month or year under the cursor.
     void stepBy(int steps) override;
     StepEnabled stepEnabled() const override;
@@ -48,6 +64,7 @@ private:
     void followText();
 
     bool m_forwarding = false;
+    QPointer<CalendarPopup> m_popup;
 };
 
 } // namespace r20::lookup

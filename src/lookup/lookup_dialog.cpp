@@ -195,6 +195,8 @@ void LookupDialog::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
         if (focusWidget() == Word_Search)
             searchThenFocusGrid();
+        else if (auto *button = qobject_cast<QToolButton *>(focusWidget()))
+            button->click(); // a button reached by Tab does what it says
         else
             B_OKClick();
         event->accept();

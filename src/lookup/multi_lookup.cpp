@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
@@ -125,6 +126,8 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     cxGrid1->horizontalHeader()->setStretchLastSection(false);
     cxGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     cxGrid1->setSortingEnabled(true);
+    // Tab and Shift+Tab leave the grid for the other controls; the arrows move in it.
+    cxGrid1->setTabKeyNavigation(false);
     // The focused row: white on dark blue, whether the grid has the focus or not.
     QPalette gridPalette = cxGrid1->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -143,22 +146,27 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     auto *marks = new QHBoxLayout(pnlMultiplasSelecao);
     marks->setContentsMargins(2, 1, 2, 1);
     marks->setSpacing(1);
-    auto makeMarkButton = [&](const char *name, const QString &hint, const QIcon &icon) {
+    // Reached by Tab and by their underlined letters (Alt+S, Alt+D, Alt+V).
+    auto makeMarkButton = [&](const char *name, const QString &caption, const QString &hint, const QIcon &icon) {
         auto *b = new QToolButton(pnlMultiplasSelecao);
         b->setObjectName(QLatin1String(name));
+        b->setText(caption);
         b->setToolTip(hint);
         b->setIcon(icon);
         b->setIconSize(QSize(23, 23));
-        b->setFixedSize(28, 27);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setFixedHeight(27);
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::StrongFocus);
         marks->addWidget(b);
         return b;
     };
-    b_SelecionarTodos = makeMarkButton("b_SelecionarTodos", QStringLiteral("Selecionar Todos"), markingIcon(true, true));
-    b_DesmarcarTodos = makeMarkButton("b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), markingIcon(false, false));
-    b_InverterSelecao =
-        makeMarkButton("b_InverterSelecao", QStringLiteral("Inverter Seleção"), markingIcon(true, false));
+    b_SelecionarTodos = makeMarkButton("b_SelecionarTodos", QStringLiteral("&Selecionar Todos"), QStringLiteral("Selecionar Todos"),
+                                       markingIcon(true, true));
+    b_DesmarcarTodos = makeMarkButton("b_DesmarcarTodos", QStringLiteral("&Desmarcar Todos"), QStringLiteral("Desmarcar Todos"),
+                                      markingIcon(false, false));
+    b_InverterSelecao = makeMarkButton("b_InverterSelecao", QStringLiteral("In&verter Seleção"), QStringLiteral("Inverter Seleção"),
+                                       markingIcon(true, false));
     marks->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
@@ -169,6 +177,13 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     layout->addWidget(cxGrid1, 1);
     layout->addWidget(pnlMultiplasSelecao);
     resize(526, 380);
+
+    // Tab order: the search bar, the flag boxes, the case buttons, the grid,
+    // the marking buttons, and round again.
+    QWidget *order[] = {ComboBox1, ComboBox2, Word_Search, chkAtivos, chkInativos, RadioMaiuscula, RadioMinuscula,
+                        RadioIdentico, cxGrid1, b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(b_SelecionarTodos, &QToolButton::clicked, this, &TF_PesquisaGlobal7Report::b_SelecionarTodosClick);
     connect(b_DesmarcarTodos, &QToolButton::clicked, this, &TF_PesquisaGlobal7Report::b_DesmarcarTodosClick);

@@ -8,9 +8,11 @@
 #include "plantdb/schema.h"
 #include "plantdb/session_objects.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QLockFile>
 #include <QTemporaryFile>
 
 #include <mutex>
@@ -64,6 +66,43 @@ void refuseExisting(const QString &path)
     checkTarget(path);
 }
 
+// The hidden files of a build on disk, beside its target: the partial plant
+// and the lock that the build of that path holds while it runs.
+QString partialPrefix(const QFileInfo &target) { return QStringLiteral(".") + target.fileName() + QStringLiteral(".parcial-"); }
+
+// Builds of one plant on disk take turns; every build first removes the
+// partial plant that a killed build of the same path left (a kill -9 gives no
+// chance to clean up), taking over the lock of a process that is gone. A
+// build in memory holds the lock only for that, so a kill leaves it nothing.
+class BuildLock {
+public:
+    enum class Hold { WhileBuilding, OnlyToClean };
+    BuildLock(const QFileInfo &target, Hold hold)
+        : m_lock(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".construindo.lock"))
+    {
+        // Only a lock whose process is gone is taken over, however long a live build runs.
+        m_lock.setStaleLockTime(0);
+        if (!m_lock.tryLock(0)) {
+            // A live build on disk: its file is not left over. Where no lock
+            // can be made at all, the build itself says why it cannot write.
+            if (hold == Hold::WhileBuilding && m_lock.error() == QLockFile::LockFailedError)
+                throw Error(QStringLiteral("A planta \"%1\" já está sendo criada por outro processo.").arg(target.filePath()));
+            return;
+        }
+        QDir folder = target.absoluteDir();
+        for (const QString &name : folder.entryList({partialPrefix(target) + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+            folder.remove(name);
+        if (hold == Hold::OnlyToClean)
+            m_lock.unlock();
+    }
+    ~BuildLock() { m_lock.unlock(); }
+    BuildLock(const BuildLock &) = delete;
+    BuildLock &operator=(const BuildLock &) = delete;
+
+private:
+    QLockFile m_lock;
+};
+
 // A plant is built whole and only then appears at its path, readable by its
 // owner alone (it holds the password hashes); an interrupted or failed build
 // leaves nothing at all. In memory, it is written through the safe-write path.
@@ -71,6 +110,7 @@ template <class Fill>
 auto buildPlantInMemory(const QString &path, Fill &&fill)
 {
     refuseExisting(path);
+    const BuildLock clean(QFileInfo(path), BuildLock::Hold::OnlyToClean);
     db::sqlite::Database db(path, db::sqlite::Database::Mode::Image);
     fastBuild(db);
     auto result = fill(db);
@@ -88,7 +128,8 @@ auto buildPlantOnDisk(const QString &path, Fill &&fill)
 {
     refuseExisting(path);
     const QFileInfo target(path);
-    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    const BuildLock lock(target, BuildLock::Hold::WhileBuilding);
+    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/") + partialPrefix(target) + QStringLiteral("XXXXXX"));
     if (!partial.open())
         throw Error(QStringLiteral("Não foi possível criar a base da planta em \"%1\": %2").arg(target.absolutePath(), partial.errorString()));
     partial.close();

@@ -17,13 +17,13 @@ using db::sqlite::Statement;
 
 DbError logonDenied()
 {
-    return DbError(QStringLiteral("ORA-01017"), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+    return DbError(QStringLiteral("ORA-01017"), QStringLiteral("ORA-01017: nome de usuário ou senha inválidos; logon negado"));
 }
 
 db::sqlite::Database &databaseOf(Session &session)
 {
     if (!session.database)
-        throw DbError(QStringLiteral("ORA-03114"), QStringLiteral("ORA-03114: not connected to ORACLE"));
+        throw DbError(QStringLiteral("ORA-03114"), QStringLiteral("ORA-03114: não conectado ao ORACLE"));
     return *session.database;
 }
 
@@ -79,8 +79,12 @@ void PlantExtension::connect(Session &session, const QString &user, const QStrin
         find.bind(1, Variant::fromString(name));
         if (find.step())
             hash = find.column(0).toString();
-    } catch (const DbError &) {
-        throw logonDenied(); // not a plant file: it has no users
+    } catch (const DbError &e) {
+        // A file without the users' table has no user; a busy or damaged
+        // plant says so itself.
+        if (e.code() == QLatin1String("SQLITE-1"))
+            throw logonDenied();
+        throw;
     }
     if (hash.isEmpty() || !verifyPassword(hash, password))
         throw logonDenied();
@@ -106,10 +110,10 @@ void PlantExtension::setRole(Session &session, const QString &role, const QStrin
     find.bind(2, Variant::fromString(session.user));
     if (!isValidUserName(role) || !find.step())
         throw DbError(QStringLiteral("ORA-01924"),
-                      QStringLiteral("ORA-01924: role '%1' not granted or does not exist").arg(name));
+                      QStringLiteral("ORA-01924: o papel '%1' não foi concedido ou não existe").arg(name));
     if (!verifyPassword(find.column(0).toString(), password))
         throw DbError(QStringLiteral("ORA-01979"),
-                      QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(name));
+                      QStringLiteral("ORA-01979: senha ausente ou inválida para o papel '%1'").arg(name));
     session.role = name;
 }
 

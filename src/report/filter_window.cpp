@@ -14,14 +14,23 @@
 #include "session/db_routines.h"
 #include "ui/error_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
+
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace r20::report {
 
@@ -61,6 +70,100 @@ QLabel *navyLabel(QWidget *parent, const QString &name, const QString &text, QPo
     }
     return l;
 }
+
+// Appends lines to a memo and selects them, so that typing replaces what
+// the lookup brought (as the numeric edit does with a value set while it has
+// the focus); the lines that were there stay as they were.
+void appendSelected(QPlainTextEdit *memo, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const bool wasEmpty = memo->document()->isEmpty();
+    const int start = wasEmpty ? 0 : int(memo->toPlainText().size()) + 1;
+    for (const QString &line : lines)
+        memo->appendPlainText(line);
+    QTextCursor cursor(memo->document());
+    cursor.setPosition(start);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+}
+
+// The state of one run of the report's queries, as the window sees it while
+// the worker thread runs them: user input to the module's windows is held
+// back (the connection is busy), Esc and the close box cancel, the keys
+// typed are kept.
+class QueryRun : public QObject {
+public:
+    QueryRun(QWidget *window, db::Connection &connection) : m_window(window), m_connection(connection) {}
+
+    bool cancelled() const { return m_cancelled; }
+    std::vector<std::unique_ptr<QKeyEvent>> typed;
+
+    QString step() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_step;
+    }
+    void setStep(const QString &step)
+    {
+        std::lock_guard lock(m_mutex);
+        m_step = step;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Keys come to the filter, not to the window's shortcuts.
+            event->accept();
+            return true;
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape)
+                cancel();
+            else
+                typed.emplace_back(static_cast<QKeyEvent *>(key->clone()));
+            return true;
+        }
+        case QEvent::Close:
+            if (widget == m_window) {
+                event->ignore();
+                cancel();
+                return true;
+            }
+            return false;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Shortcut:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void cancel()
+    {
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        m_connection.setCancelled(true);
+    }
+
+    QWidget *m_window;
+    db::Connection &m_connection;
+    bool m_cancelled = false;
+    mutable std::mutex m_mutex;
+    QString m_step;
+};
 
 } // namespace
 
@@ -166,6 +269,9 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(db::Con
     ChkOpsSemSaida = check(QStringLiteral("ChkOpsSemSaida"), QStringLiteral("Exibir OPs que não possuem Saídas"),
                            at(128, 370, 217, 17), true);
     ChkOpsSemSaida->setVisible(false);
+    lblProgresso = new QLabel(p);
+    lblProgresso->setObjectName(QStringLiteral("lblProgresso"));
+    lblProgresso->setGeometry(at(8, 384, 491, 16));
 
     QWidget *order[] = {dblLinhaProducao, dtDataInicio, dtDataFim, cbFiltrarDataProducao, dtDataAbateInicio,
                         dtDataAbateFim, cbFiltrarDataAbate, cbTraseiro, cbPontaAgulha, cbDianteiro,
@@ -309,8 +415,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnOrdemProducaoClick()
     const auto keys = openLookup(R20Report::pesquisaOrdemSql(choices()), true);
     if (!keys)
         return;
-    for (const QString &key : *keys)
-        edtOrdemProducao->appendPlainText(key);
+    appendSelected(edtOrdemProducao, *keys);
     edtOrdemProducao->setFocus();
     edtOrdemProducaoExit();
 }
@@ -320,10 +425,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick()
     const auto keys = openLookup(sql::statement(u"pesquisa_destinos"), true);
     if (!keys)
         return;
-    for (const QString &key : *keys) {
-        edtDestinos->appendPlainText(key);
+    appendSelected(edtDestinos, *keys);
+    for (const QString &key : *keys)
         session::InsereClausulaIn(m_connection, 3, Variant::fromString(key));
-    }
     edtDestinos->setFocus();
     edtDestinosExit();
 }
@@ -338,6 +442,8 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick()
     if (!value)
         throw Error(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(keys->first()));
     edtProduto->setValue(*value);
+    // Selected even while the lookup's window still has the keys: typing replaces it.
+    edtProduto->selectAll();
     edtProdutoExit();
 }
 
@@ -372,12 +478,92 @@ bool TF_RRastreabilidadeSinteseDesossaV6::eventFilter(QObject *watched, QEvent *
     return forms::TCF_Print_Form7::eventFilter(watched, event);
 }
 
+void TF_RRastreabilidadeSinteseDesossaV6::runQueries(const FilterChoices &c)
+{
+    m_typedAhead.clear();
+    QueryRun run(this, m_connection);
+    m_report->setProgress([&run](const QString &step) { run.setStep(step); });
+    QElapsedTimer clock;
+    clock.start();
+    const auto showProgress = [&] {
+        const QString step = run.step();
+        lblProgresso->setText(QStringLiteral("Consultando o banco de dados%1… %2 s — Esc cancela")
+                                  .arg(step.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(step))
+                                  .arg(clock.elapsed() / 1000));
+    };
+    showProgress();
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, showProgress);
+    ticker.start(200);
+    // Whatever happens, the window is itself again afterwards.
+    struct Busy {
+        QueryRun &run;
+        R20Report &report;
+        db::Connection &connection;
+        Busy(QueryRun &r, R20Report &rep, db::Connection &c) : run(r), report(rep), connection(c)
+        {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            qApp->installEventFilter(&run);
+        }
+        ~Busy()
+        {
+            qApp->removeEventFilter(&run);
+            QApplication::restoreOverrideCursor();
+            report.setProgress({});
+            connection.setCancelled(false);
+        }
+    };
+    {
+        const Busy busy(run, *m_report, m_connection);
+        QEventLoop loop;
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                m_report->prepare(c);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        ticker.stop();
+        if (failure && !run.cancelled()) {
+            lblProgresso->clear();
+            std::rethrow_exception(failure);
+        }
+    }
+    if (run.cancelled()) {
+        lblProgresso->setText(QStringLiteral("Consulta cancelada; nada foi mostrado."));
+        throw Abort();
+    }
+    lblProgresso->clear();
+    m_typedAhead = std::move(run.typed);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::deliverTypedAhead(QWidget *to)
+{
+    if (m_typedAhead.empty())
+        return;
+    auto keys = std::make_shared<std::vector<std::unique_ptr<QKeyEvent>>>(std::move(m_typedAhead));
+    m_typedAhead.clear();
+    QTimer::singleShot(0, to, [to, keys] {
+        for (const auto &key : *keys) {
+            QWidget *target = to->focusWidget() ? to->focusWidget() : to;
+            const std::unique_ptr<QKeyEvent> press(key->clone());
+            QApplication::sendEvent(target, press.get());
+            QKeyEvent release(QEvent::KeyRelease, key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(target, &release);
+        }
+    });
+}
+
 void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
 {
     // The run reads one state of the plant until its pages are printed or
     // its preview (and the exports made from it) is closed.
     const RunScope run(*m_report);
-    m_report->prepare(choices());
+    runQueries(choices());
     if (Sender == B_Imprime) {
         if (m_printer) {
             m_printer(*this);
@@ -397,6 +583,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     };
     std::unique_ptr<forms::TCF_Preview7, Release> preview(new forms::TCF_Preview7(nullptr));
     addTableExports(*preview, *m_report);
+    deliverTypedAhead(preview.get());
     preview->Execute(&m_report->ppRelatorio());
 }
 

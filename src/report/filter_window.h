@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -80,6 +82,8 @@ public:
     QCheckBox *chkAssinaturas = nullptr;
     QCheckBox *cbQuebraLoteEUA = nullptr;
     QCheckBox *ChkOpsSemSaida = nullptr;
+    // The progress line under the options: what the report's queries are doing.
+    QLabel *lblProgresso = nullptr;
 
     // What "&Visualiza" and "&Imprime" do with the prepared report; tests replace them.
     using Output = std::function<void(TF_RRastreabilidadeSinteseDesossaV6 &)>;
@@ -107,6 +111,16 @@ protected:
 
 private:
     std::optional<QStringList> openLookup(const QString &sql, bool multiple);
+    // Runs the report's queries (R20Report::prepare) on a worker thread while
+    // the window stays alive: a busy cursor, the progress line, repaints. Esc
+    // or the close box cancel the run: Abort, and nothing is shown. Input
+    // meant for the module's windows waits; the keys typed meanwhile are kept
+    // for the preview. Errors of the queries leave as they came.
+    void runQueries(const FilterChoices &choices);
+    // The keys typed during the last run, sent to `to` once it is on screen.
+    void deliverTypedAhead(QWidget *to);
+
+    std::vector<std::unique_ptr<QKeyEvent>> m_typedAhead;
 
     db::Connection &m_connection;
     lookup::TF_PesquisaGlobal7Report *m_pesquisa;

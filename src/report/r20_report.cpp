@@ -376,6 +376,11 @@ void R20Report::endRun() noexcept { m_snapshot.reset(); }
 void R20Report::prepare(const FilterChoices &choices)
 {
     beginRun();
+    const auto step = [this](const char *name) {
+        if (m_progress)
+            m_progress(QString::fromUtf8(name));
+    };
+    step("ordens de produção digitadas");
     m_choices = choices;
     m_querySeconds = 0;
     // The window keeps these two in step with their check boxes.
@@ -391,6 +396,7 @@ void R20Report::prepare(const FilterChoices &choices)
         filtrarOrdemProducao = 1;
     }
 
+    step("parâmetros da empresa");
     {
         db::Query q(m_connection);
         q.setSql(sql::statement(u"data_emissao"));
@@ -400,6 +406,7 @@ void R20Report::prepare(const FilterChoices &choices)
         ImprimiDataEmissao = !emissao.isEmpty() && !emissao.valueAt(0, 0).isNull() && emissao.valueAt(0, 0).toDouble() == 1;
     }
 
+    step("seleção das ordens de produção");
     SelecionaOrdensProducao(choices);
     InsereDestinos(choices);
     InsereTiposPeca(choices);
@@ -419,6 +426,7 @@ void R20Report::prepare(const FilterChoices &choices)
     q.paramByName(QStringLiteral("filtrar_data_abate")).asInteger(filtrarDataAbate);
     q.paramByName(QStringLiteral("CODIGO_PRODUTO")).asFloat(choices.produto);
     q.paramByName(QStringLiteral("AGRUPA_LOTE_EUA")).asInteger(choices.quebraLoteEUA ? 1 : 0);
+    step("produção do período");
     {
         QueryTimer t(m_querySeconds);
         cds_Relatorio = q.open();
@@ -426,6 +434,7 @@ void R20Report::prepare(const FilterChoices &choices)
     if (!cds_Relatorio.isEmpty())
         cds_Relatorio.first();
 
+    step("entradas da primeira ordem");
     cds_RelEntradas.close();
     cds_RelEntrTotalPorHabilit.close();
     reopenEntries();

@@ -149,6 +149,10 @@ public:
     // The header's captions of the prepared run, whole (the page may shorten long lists).
     Captions captions() const;
 
+    // Told the name of each step of prepare() as it starts, on the thread
+    // that runs it (a window shows it while the queries run).
+    void setProgress(std::function<void(const QString &step)> progress) { m_progress = std::move(progress); }
+
     // Where the logo comes from (the company's, by default); tests replace it.
     void setLogoSource(std::function<std::optional<QImage>()> source) { m_logoSource = std::move(source); }
 
@@ -181,6 +185,7 @@ private:
     DataSetPipeline m_pipeEntradas{&cds_RelEntradas};
     DataSetPipeline m_pipeTotalPorHabilit{&cds_RelEntrTotalPorHabilit};
     std::function<std::optional<QImage>()> m_logoSource;
+    std::function<void(const QString &)> m_progress;
     double m_querySeconds = 0;
     std::unique_ptr<db::ReadSnapshot> m_snapshot;
 };

@@ -165,9 +165,10 @@ QString redactSecrets(QString text)
     out += QStringView(text).mid(done);
     text = out;
 
-    // The secrets in use where they stand as a token of their own.
+    // The secrets in use where they stand as a token of their own, in any
+    // letter case: Oracle folds an unquoted name to upper case as it echoes it.
     for (const QString &s : secrets) {
-        for (qsizetype at = text.indexOf(s); at >= 0; at = text.indexOf(s, at)) {
+        for (qsizetype at = text.indexOf(s, 0, Qt::CaseInsensitive); at >= 0; at = text.indexOf(s, at, Qt::CaseInsensitive)) {
             if (standsAlone(text, at, at + s.size())) {
                 text.replace(at, s.size(), mask);
                 at += mask.size();

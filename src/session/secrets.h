@@ -4,7 +4,7 @@
 // must never reach a log, an error message or a tool's output. Every place that
 // learns one registers it here; redactSecrets() masks the values of the usual
 // "PASSWORD=..." / "PWD={...}" / "IDENTIFIED BY ..." forms and the registered
-// values where they stand as a token of their own (never inside a word or a
+// values, in any letter case, where they stand as a token of their own (never inside a word or a
 // path, which would garble the message and show where the password is), and
 // the Qt message filter runs every qDebug/qWarning/... text through it.
 

@@ -53,7 +53,7 @@ Out Translator::toNumber(const Out &o) const
     if (o.type.vt == VT::Number || o.type.vt == VT::Null)
         return o;
     if (o.type.vt == VT::Date)
-        oraError("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+        oraError("ORA-00932", QStringLiteral("tipos de dados inconsistentes: esperava NUMBER, obteve DATE"));
     if (o.lit == Out::Lit::String) {
         if (auto n = oracle::parseNumber(o.literal)) {
             const QString text = n->integral ? QString::number(n->i) : QString::number(n->d, 'g', 17);
@@ -68,7 +68,7 @@ Out Translator::toDate(const Out &o) const
     if (o.type.vt == VT::Date || o.type.vt == VT::Null)
         return o;
     if (o.type.vt == VT::Number)
-        oraError("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        oraError("ORA-00932", QStringLiteral("tipos de dados inconsistentes: esperava DATE, obteve NUMBER"));
     if (o.lit == Out::Lit::String) {
         const auto session = *oracle::parseDateFormat(oracle::sessionDateFormat());
         if (auto d = oracle::parseDate(o.literal, session, nullptr))
@@ -126,7 +126,7 @@ void Translator::coerce(Out &a, Out &b, int pos) const
             other = toDate(other);
     };
     if ((a.type.vt == VT::Number && b.type.vt == VT::Date) || (a.type.vt == VT::Date && b.type.vt == VT::Number))
-        oraError("ORA-00932", QStringLiteral("inconsistent datatypes: cannot compare DATE with NUMBER (position %1)").arg(pos));
+        oraError("ORA-00932", QStringLiteral("tipos de dados inconsistentes: não é possível comparar DATE com NUMBER (posição %1)").arg(pos));
     fix(a, b);
     fix(b, a);
 }
@@ -171,7 +171,7 @@ void Translator::mergeSetColumn(Type &t, const Type &r) const
     if ((t.vt == VT::Number && (r.vt == VT::Text || r.vt == VT::Date)) ||
         (t.vt == VT::Text && (r.vt == VT::Number || r.vt == VT::Date)) ||
         (t.vt == VT::Date && (r.vt == VT::Number || r.vt == VT::Text)))
-        oraError("ORA-01790", QStringLiteral("expression must have same datatype as corresponding expression"));
+        oraError("ORA-01790", QStringLiteral("a expressão deve ter o mesmo tipo de dados da expressão correspondente"));
 }
 
 // --- conversion functions ------------------------------------------------
@@ -244,7 +244,7 @@ Out emitToNumber(const FunctionCall &c)
 {
     const Out v = c.arg(0);
     if (v.type.vt == VT::Date)
-        c.t.oraError("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+        c.t.oraError("ORA-00932", QStringLiteral("tipos de dados inconsistentes: esperava NUMBER, obteve DATE"));
     return c.emitted({v.sql}, VT::Number);
 }
 

@@ -228,7 +228,7 @@ Out Translator::expr(const Expr &e, Scope &scope)
         Out sub = subquery(*e.query, scope, &info);
         --scope.inDepth;
         if (info.columns.size() != 1)
-            oraError("ORA-00913", QStringLiteral("too many values"));
+            oraError("ORA-00913", QStringLiteral("valores demais"));
         Out probe{QString(), info.columns[0].type, Out::Lit::None, {}};
         coerce(v, probe, e.position);
         QString subSql = sub.sql;
@@ -262,7 +262,7 @@ Out Translator::expr(const Expr &e, Scope &scope)
         QueryOut info;
         Out sub = subquery(*e.query, scope, &info);
         if (info.columns.size() != 1)
-            oraError("ORA-00913", QStringLiteral("too many values"));
+            oraError("ORA-00913", QStringLiteral("valores demais"));
         return sub;
     }
     case ExprKind::Function:
@@ -296,7 +296,7 @@ Out Translator::expr(const Expr &e, Scope &scope)
 Out Translator::decode(const Expr &e, Scope &scope)
 {
     if (e.args.size() < 3)
-        oraError("ORA-00938", QStringLiteral("not enough arguments for function DECODE"));
+        oraError("ORA-00938", QStringLiteral("argumentos insuficientes para a função DECODE"));
     const Out value = expr(*e.args[0], scope);
     std::vector<Out> a;
     for (std::size_t i = 1; i < e.args.size(); ++i)

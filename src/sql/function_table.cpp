@@ -177,9 +177,9 @@ Out Translator::function(const Expr &e, Scope &scope)
     if (entry) {
         if (!e.star) {
             if (e.args.size() < entry->minArgs)
-                oraError("ORA-00938", QStringLiteral("not enough arguments for function %1").arg(name));
+                oraError("ORA-00938", QStringLiteral("argumentos insuficientes para a função %1").arg(name));
             if (e.args.size() > entry->maxArgs)
-                oraError("ORA-00939", QStringLiteral("too many arguments for function %1").arg(name));
+                oraError("ORA-00939", QStringLiteral("argumentos demais para a função %1").arg(name));
         }
         return entry->handler(FunctionCall{*this, e, scope, name, entry->sqlite});
     }
@@ -191,7 +191,7 @@ Out Translator::function(const Expr &e, Scope &scope)
         return FunctionCall{*this, e, scope, name, nullptr}.call(*fn, s, VT::Unknown);
     }
     if (e.names.size() > 1)
-        oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(name));
+        oraError("ORA-00904", QStringLiteral("%1: identificador inválido").arg(name));
     unsupported(QStringLiteral("Função não suportada: %1").arg(name), e.position);
 }
 

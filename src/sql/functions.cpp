@@ -26,7 +26,7 @@ using oracle::Number;
 void checkArgs(std::span<const Variant> args, std::size_t min, std::size_t max)
 {
     if (args.size() < min || args.size() > max)
-        raise("ORA-00909", QStringLiteral("invalid number of arguments"));
+        raise("ORA-00909", QStringLiteral("número inválido de argumentos"));
 }
 
 bool isNull(const Variant &v) { return v.isNull() || (v.isText() && v.toString().isEmpty()); }
@@ -50,7 +50,7 @@ Number toNumber(const Variant &v)
         if (auto n = oracle::parseNumber(v.toString()))
             return *n;
     }
-    raise("ORA-01722", QStringLiteral("invalid number"));
+    raise("ORA-01722", QStringLiteral("número inválido"));
 }
 
 Variant numberVariant(const Number &n) { return n.integral ? Variant::fromInt64(n.i) : Variant::fromDouble(n.d); }
@@ -89,7 +89,7 @@ QDateTime toDate(const Variant &v)
     }
     if (v.type() == VariantType::Date)
         return v.toDateTime();
-    raise("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+    raise("ORA-00932", QStringLiteral("tipos de dados inconsistentes: esperava DATE, obteve NUMBER"));
 }
 
 Variant dateVariant(const QDateTime &d) { return Variant::fromString(oracle::canonicalDate(d)); }
@@ -114,7 +114,7 @@ Variant divide(std::span<const Variant> args)
         return Variant::null();
     const Number a = toNumber(args[0]), b = toNumber(args[1]);
     if (b.d == 0)
-        raise("ORA-01476", QStringLiteral("divisor is equal to zero"));
+        raise("ORA-01476", QStringLiteral("o divisor é igual a zero"));
     if (a.integral && b.integral && b.i != 0 && !(a.i == std::numeric_limits<qint64>::min() && b.i == -1) && a.i % b.i == 0)
         return Variant::fromInt64(a.i / b.i);
     return Variant::fromDouble(a.d / b.d);
@@ -142,14 +142,14 @@ Variant toCharFn(std::span<const Variant> args)
             QString error;
             const auto f = oracle::parseDateFormat(fmt, &error);
             if (!f)
-                raise("ORA-01821", QStringLiteral("date format not recognized: ") + error);
+                raise("ORA-01821", QStringLiteral("formato de data não reconhecido: ") + error);
             return textVariant(oracle::formatDate(*d, *f));
         }
     }
     QString error;
     const auto f = oracle::parseNumberFormat(fmt, &error);
     if (!f)
-        raise("ORA-01481", QStringLiteral("invalid number format model: ") + error);
+        raise("ORA-01481", QStringLiteral("modelo de formato de número inválido: ") + error);
     return textVariant(oracle::formatNumber(toNumber(v).d, *f));
 }
 
@@ -163,7 +163,7 @@ Variant toCharDate(std::span<const Variant> args)
     QString error;
     const auto f = oracle::parseDateFormat(fmt, &error);
     if (!f)
-        raise("ORA-01821", QStringLiteral("date format not recognized: ") + error);
+        raise("ORA-01821", QStringLiteral("formato de data não reconhecido: ") + error);
     return textVariant(oracle::formatDate(d, *f));
 }
 
@@ -176,7 +176,7 @@ Variant toDateFn(std::span<const Variant> args)
     QString error;
     const auto f = oracle::parseDateFormat(fmt, &error);
     if (!f)
-        raise("ORA-01821", QStringLiteral("date format not recognized: ") + error);
+        raise("ORA-01821", QStringLiteral("formato de data não reconhecido: ") + error);
     const auto d = oracle::parseDate(toText(args[0]), *f, &error);
     if (!d)
         raiseOra(error);
@@ -207,7 +207,7 @@ oracle::TruncUnit truncUnit(std::span<const Variant> args)
         return oracle::TruncUnit::Day;
     const auto u = oracle::parseTruncUnit(args[1].toString());
     if (!u)
-        raise("ORA-01898", QStringLiteral("too many precision specifiers"));
+        raise("ORA-01898", QStringLiteral("especificadores de precisão demais"));
     return *u;
 }
 

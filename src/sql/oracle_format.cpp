@@ -462,7 +462,7 @@ std::optional<QDateTime> parseDate(const QString &text, const std::vector<DateEl
         if (e.kind == K::Literal) {
             for (int k = 0; k < e.text.size() && i < n; ++k) {
                 if (text[i].isLetterOrNumber())
-                    return failWith("ORA-01861: literal does not match format string");
+                    return failWith("ORA-01861: o literal não corresponde à string de formato");
                 ++i;
             }
             continue;
@@ -478,7 +478,7 @@ std::optional<QDateTime> parseDate(const QString &text, const std::vector<DateEl
                 if (QLatin1String(kMonthNames[m]).startsWith(word) && (word.size() == 3 || word == QLatin1String(kMonthNames[m])))
                     month = m + 1;
             if (month == 0)
-                return failWith("ORA-01843: not a valid month");
+                return failWith("ORA-01843: não é um mês válido");
             i = j;
             continue;
         }
@@ -487,11 +487,11 @@ std::optional<QDateTime> parseDate(const QString &text, const std::vector<DateEl
         // RR also takes a whole year (05-MAR-2024).
         const int width = e.kind == K::Year4 || e.kind == K::RoundYear2 ? 4 : 2;
         if (!readNumber(width, &v))
-            return failWith("ORA-01858: a non-numeric character was found where a numeric was expected");
+            return failWith("ORA-01858: foi encontrado um caractere não numérico onde se esperava um numérico");
         switch (e.kind) {
-        case K::Day: day = v; if (v < 1 || v > 31) return failWith("ORA-01847: day of month must be between 1 and last day of month"); break;
-        case K::Month: month = v; if (v < 1 || v > 12) return failWith("ORA-01843: not a valid month"); break;
-        case K::Year4: year = v; if (v < 1) return failWith("ORA-01841: (full) year must be between -4713 and +9999, and not be 0"); break;
+        case K::Day: day = v; if (v < 1 || v > 31) return failWith("ORA-01847: o dia do mês deve estar entre 1 e o último dia do mês"); break;
+        case K::Month: month = v; if (v < 1 || v > 12) return failWith("ORA-01843: não é um mês válido"); break;
+        case K::Year4: year = v; if (v < 1) return failWith("ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e não pode ser 0"); break;
         case K::Year2: year = today.year() / 100 * 100 + v; break;
         case K::RoundYear2: {
             if (i - start > 2) {
@@ -505,22 +505,22 @@ std::optional<QDateTime> parseDate(const QString &text, const std::vector<DateEl
                 year = v < 50 ? century + 100 + v : century + v;
             break;
         }
-        case K::Hour24: hour = v; if (v > 23) return failWith("ORA-01850: hour must be between 0 and 23"); break;
-        case K::Hour12: hour = v; hour12 = true; if (v < 1 || v > 12) return failWith("ORA-01849: hour must be between 1 and 12"); break;
-        case K::Minute: minute = v; if (v > 59) return failWith("ORA-01851: minutes must be between 0 and 59"); break;
-        case K::Second: second = v; if (v > 59) return failWith("ORA-01852: seconds must be between 0 and 59"); break;
+        case K::Hour24: hour = v; if (v > 23) return failWith("ORA-01850: a hora deve estar entre 0 e 23"); break;
+        case K::Hour12: hour = v; hour12 = true; if (v < 1 || v > 12) return failWith("ORA-01849: a hora deve estar entre 1 e 12"); break;
+        case K::Minute: minute = v; if (v > 59) return failWith("ORA-01851: os minutos devem estar entre 0 e 59"); break;
+        case K::Second: second = v; if (v > 59) return failWith("ORA-01852: os segundos devem estar entre 0 e 59"); break;
         case K::MonthName:
         case K::Literal:
         case K::FillMode: break;
         }
     }
     if (i < n)
-        return failWith("ORA-01830: date format picture ends before converting entire input string");
+        return failWith("ORA-01830: a máscara do formato de data termina antes de converter toda a string de entrada");
     if (hour12 && hour == 12)
         hour = 0;
     const QDate date(year, month, day);
     if (!date.isValid())
-        return failWith("ORA-01839: date not valid for month specified");
+        return failWith("ORA-01839: data não válida para o mês especificado");
     return QDateTime(date, QTime(hour, minute, second), Qt::UTC);
 }
 

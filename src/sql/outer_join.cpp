@@ -44,9 +44,9 @@ void Translator::noteReference(const Expr &e, Scope &scope, const Scope &owner, 
         if (!scope.term)
             unsupported(QStringLiteral("Construção não suportada: (+) fora da cláusula WHERE"), e.position);
         if (scope.orDepth > 0)
-            oraError("ORA-01719", QStringLiteral("outer join operator (+) not allowed in operand of OR (position %1)").arg(e.position));
+            oraError("ORA-01719", QStringLiteral("operador de junção externa (+) não permitido em operando de OR (posição %1)").arg(e.position));
         if (scope.inDepth > 0)
-            oraError("ORA-01719", QStringLiteral("outer join operator (+) not allowed in operand of IN (position %1)").arg(e.position));
+            oraError("ORA-01719", QStringLiteral("operador de junção externa (+) não permitido em operando de IN (posição %1)").arg(e.position));
         scope.term->marked.insert(source);
         if (scope.term->markPosition < 0)
             scope.term->markPosition = e.position;
@@ -87,9 +87,9 @@ JoinedFrom Translator::outerJoins(const SelectBlock &b, Scope &scope)
             continue;
         }
         if (info.marked.size() > 1)
-            oraError("ORA-01468", QStringLiteral("a predicate may reference only one outer-joined table (position %1)").arg(info.markPosition));
+            oraError("ORA-01468", QStringLiteral("um predicado pode fazer referência a apenas uma tabela com junção externa (posição %1)").arg(info.markPosition));
         if (info.hasSubquery)
-            oraError("ORA-01799", QStringLiteral("a column may not be outer-joined to a subquery (position %1)").arg(info.markPosition));
+            oraError("ORA-01799", QStringLiteral("uma coluna não pode ter junção externa com uma subconsulta (posição %1)").arg(info.markPosition));
         const int target = *info.marked.begin();
         std::set<int> others = info.refs;
         others.erase(target);
@@ -133,7 +133,7 @@ JoinedFrom Translator::outerJoins(const SelectBlock &b, Scope &scope)
             for (int i = 0; i < n; ++i)
                 if (!done[std::size_t(i)])
                     names << scope.sources[std::size_t(i)].alias;
-            oraError("ORA-01416", QStringLiteral("two tables cannot be outer-joined to each other (%1)").arg(names.join(QStringLiteral(", "))));
+            oraError("ORA-01416", QStringLiteral("duas tabelas não podem ter junção externa uma com a outra (%1)").arg(names.join(QStringLiteral(", "))));
         }
         done[std::size_t(pick)] = true;
         order.push_back(pick);

@@ -353,7 +353,7 @@ void Parser::fromList(SelectBlock &b)
             item.subquery = query();
             expectSymbol(u")");
         } else {
-            item.table = dottedName(QStringLiteral("a table name"));
+            item.table = dottedName(QStringLiteral("um nome de tabela"));
             if (item.table.size() > 2)
                 fail(QStringLiteral("Construção não suportada: nome de tabela com mais de duas partes"), item.position);
             if (atSymbol(u"@"))
@@ -698,7 +698,7 @@ ExprPtr Parser::primary()
 // alias where the statement allows one.
 void Parser::dmlTarget(Statement &s, bool allowAlias)
 {
-    s.table = dottedName(QStringLiteral("a table name"));
+    s.table = dottedName(QStringLiteral("um nome de tabela"));
     if (s.table.size() > 2)
         fail(QStringLiteral("Construção não suportada: nome de tabela com mais de duas partes"), s.table.front().position);
     if (allowAlias && isName(peek())) {
@@ -716,7 +716,7 @@ Statement Parser::insertStatement()
     dmlTarget(s, false);
     if (acceptSymbol(u"(")) {
         do
-            s.columns.push_back(name(QStringLiteral("a column name")));
+            s.columns.push_back(name(QStringLiteral("um nome de coluna")));
         while (acceptSymbol(u","));
         expectSymbol(u")");
     }
@@ -747,7 +747,7 @@ Statement Parser::updateStatement()
     do {
         if (atSymbol(u"("))
             fail(QStringLiteral("Construção não suportada: SET de uma lista de colunas"), peek().position);
-        std::vector<Name> col = dottedName(QStringLiteral("a column name"));
+        std::vector<Name> col = dottedName(QStringLiteral("um nome de coluna"));
         if (col.size() > 2)
             fail(QStringLiteral("Construção não suportada: nome de coluna com mais de duas partes"), col.front().position);
         s.columns.push_back(col.back());
@@ -797,7 +797,7 @@ Statement Parser::block()
             fail(QStringLiteral("Construção não suportada num bloco anônimo: %1 (só chamadas de procedimento)").arg(t.text), t.position);
         Call c;
         c.position = t.position;
-        c.name = dottedName(QStringLiteral("a procedure name"));
+        c.name = dottedName(QStringLiteral("um nome de procedimento"));
         if (atSymbol(u":") || (peek().kind == Token::Kind::Bind))
             fail(QStringLiteral("Construção não suportada num bloco anônimo: atribuição"), peek().position);
         if (acceptSymbol(u"(")) {

@@ -106,7 +106,7 @@ Source Translator::tableSource(const std::vector<Name> &table, int position)
     }
     const auto cols = m_catalogue.columns(s.schema, s.table);
     if (!cols)
-        oraError("ORA-00942", QStringLiteral("table or view does not exist: %1").arg(dotted(table)));
+        oraError("ORA-00942", QStringLiteral("a tabela ou view não existe: %1").arg(dotted(table)));
     for (const ColumnInfo &c : *cols)
         s.columns.push_back({c.name.toUpper(), Type{typeOfDeclared(c.declaredType), c.declaredType, {}}});
     return s;
@@ -189,15 +189,15 @@ Out Translator::column(const Expr &e, Scope &scope)
                 if (s->sources[std::size_t(i)].column(colName))
                     candidates.push_back(i);
             if (candidates.empty())
-                oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(dotted(names)));
+                oraError("ORA-00904", QStringLiteral("%1: identificador inválido").arg(dotted(names)));
         }
         if (candidates.size() > 1)
-            oraError("ORA-00918", QStringLiteral("column ambiguously defined: %1").arg(dotted(names)));
+            oraError("ORA-00918", QStringLiteral("coluna definida de maneira ambígua: %1").arg(dotted(names)));
         const int idx = candidates.front();
         Source &src = s->sources[std::size_t(idx)];
         src.used = true;
         if (src.duplicates.contains(colName))
-            oraError("ORA-00918", QStringLiteral("column ambiguously defined: %1").arg(dotted(names)));
+            oraError("ORA-00918", QStringLiteral("coluna definida de maneira ambígua: %1").arg(dotted(names)));
         noteReference(e, scope, *s, idx);
         const Column *c = src.column(colName);
         Out o;
@@ -206,13 +206,13 @@ Out Translator::column(const Expr &e, Scope &scope)
         return o;
     }
     if (e.outerJoin)
-        oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(dotted(names)));
+        oraError("ORA-00904", QStringLiteral("%1: identificador inválido").arg(dotted(names)));
     // A package function called without parentheses.
     if (names.size() >= 2) {
         if (auto fn = m_catalogue.routine(dotted(names)))
             return Out{*fn + QStringLiteral("()"), Type{}, Out::Lit::None, {}};
     }
-    oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(dotted(names)));
+    oraError("ORA-00904", QStringLiteral("%1: identificador inválido").arg(dotted(names)));
 }
 
 QString Translator::orderItems(const std::vector<OrderItem> &items, Scope *scope, const std::vector<Column> &outputs)
@@ -225,12 +225,12 @@ QString Translator::orderItems(const std::vector<OrderItem> &items, Scope *scope
             bool ok = false;
             const int n = e.value.toInt(&ok);
             if (!ok || n < 1 || n > int(outputs.size()))
-                oraError("ORA-01785", QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"));
+                oraError("ORA-01785", QStringLiteral("o item de ORDER BY deve ser o número de uma expressão da lista do SELECT"));
             text = QString::number(n);
         } else if (e.kind == ExprKind::Column && e.names.size() == 1 &&
                    std::count_if(outputs.begin(), outputs.end(), [&](const Column &c) { return c.name == e.names[0].text; }) > 0) {
             if (std::count_if(outputs.begin(), outputs.end(), [&](const Column &c) { return c.name == e.names[0].text; }) > 1)
-                oraError("ORA-00960", QStringLiteral("ambiguous column naming in select list: %1").arg(e.names[0].text));
+                oraError("ORA-00960", QStringLiteral("nome de coluna ambíguo na lista do SELECT: %1").arg(e.names[0].text));
             if (e.outerJoin)
                 unsupported(QStringLiteral("(+) fora do WHERE"), e.position);
             text = quoted(e.names[0].text);
@@ -280,14 +280,14 @@ QueryOut Translator::block(const SelectBlock &b, const std::vector<OrderItem> *o
                 found = true;
                 s.used = true;
                 if (!s.duplicates.isEmpty())
-                    oraError("ORA-00918", QStringLiteral("column ambiguously defined: %1").arg(*s.duplicates.begin()));
+                    oraError("ORA-00918", QStringLiteral("coluna definida de maneira ambígua: %1").arg(*s.duplicates.begin()));
                 for (const Column &c : s.columns) {
                     items << s.emitAlias + QLatin1Char('.') + ident(c.name) + QStringLiteral(" AS ") + quoted(c.name);
                     out.columns.push_back(c);
                 }
             }
             if (!found)
-                oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(dotted(item.starQualifier) + QStringLiteral(".*")));
+                oraError("ORA-00904", QStringLiteral("%1: identificador inválido").arg(dotted(item.starQualifier) + QStringLiteral(".*")));
             continue;
         }
         Out o = expr(*item.expr, scope);

@@ -54,7 +54,7 @@ QueryOut Translator::query(const Query &q, Scope *parent)
     QueryOut left = operandQuery(*q.left);
     QueryOut right = operandQuery(*q.right);
     if (left.columns.size() != right.columns.size())
-        oraError("ORA-01789", QStringLiteral("query block has incorrect number of result columns"));
+        oraError("ORA-01789", QStringLiteral("o bloco de consulta tem um número incorreto de colunas de resultado"));
     // SQLite chains set operations to the left and allows ORDER BY only at the end.
     auto operand = [](const QueryOut &o, bool isRight) {
         if (o.ordered || (isRight && o.compound))
@@ -90,7 +90,7 @@ Translation Translator::run(const ast::Statement &st)
             const QString name = dotted(c.name);
             const auto fn = m_catalogue.routine(name);
             if (!fn)
-                oraError("PLS-00201", QStringLiteral("identifier '%1' must be declared").arg(name));
+                oraError("PLS-00201", QStringLiteral("o identificador '%1' deve ser declarado").arg(name));
             Scope scope;
             QStringList a;
             for (const ExprPtr &arg : c.args)
@@ -122,7 +122,7 @@ Translation Translator::run(const ast::Statement &st)
     Scope scope;
     Source target = tableSource(st.table, st.table.front().position);
     if (target.isDual)
-        oraError("ORA-01732", QStringLiteral("data manipulation operation not legal on this view"));
+        oraError("ORA-01732", QStringLiteral("operação de manipulação de dados não permitida nesta view"));
     target.alias = st.hasAlias ? st.alias.text : target.table;
     target.hasAlias = st.hasAlias;
     const QString tableSql = sqliteTableName(target.schema, target.table);
@@ -131,7 +131,7 @@ Translation Translator::run(const ast::Statement &st)
     auto targetColumn = [&](const Name &n) -> const Column & {
         const Column *c = scope.sources[0].column(n.text);
         if (!c)
-            oraError("ORA-00904", QStringLiteral("%1: invalid identifier").arg(n.text));
+            oraError("ORA-00904", QStringLiteral("%1: identificador inválido").arg(n.text));
         return *c;
     };
 
@@ -151,9 +151,9 @@ Translation Translator::run(const ast::Statement &st)
         if (st.query) {
             QueryOut q = query(*st.query, nullptr);
             if (q.columns.size() > cols.size())
-                oraError("ORA-00913", QStringLiteral("too many values"));
+                oraError("ORA-00913", QStringLiteral("valores demais"));
             if (q.columns.size() < cols.size())
-                oraError("ORA-00947", QStringLiteral("not enough values"));
+                oraError("ORA-00947", QStringLiteral("valores insuficientes"));
             const QString view = emitAliasFor(QString());
             QStringList values;
             for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -164,9 +164,9 @@ Translation Translator::run(const ast::Statement &st)
                    QStringLiteral(") AS ") + view;
         } else {
             if (st.values.size() > cols.size())
-                oraError("ORA-00913", QStringLiteral("too many values"));
+                oraError("ORA-00913", QStringLiteral("valores demais"));
             if (st.values.size() < cols.size())
-                oraError("ORA-00947", QStringLiteral("not enough values"));
+                oraError("ORA-00947", QStringLiteral("valores insuficientes"));
             Scope empty;
             QStringList values;
             for (std::size_t i = 0; i < cols.size(); ++i)

@@ -70,7 +70,7 @@ TEST(SafeFile, FailedWritesLeaveTheTargetAsItWas)
              d.write(QByteArray(1000, 'x'));
              requestStop(SIGTERM);
          },
-         "SIGTERM"},
+         "interrompido por"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

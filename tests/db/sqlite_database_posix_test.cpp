@@ -1,4 +1,5 @@
-// A killed writer's hot journal, on Linux (a forked writer, a read-only mount).
+// A killed writer's hot journal and a killed reader's private copy, on Linux
+// (forked processes, a read-only mount).
 
 #include "db/sqlite/sqlite_database.h"
 
@@ -6,8 +7,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include "sqlite_test_util.h"
 #include "test_printers.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
+#include <thread>
 
 using namespace r20;
 using r20::db::sqlite::Database;
+using r20::test::fill;
+using r20::test::summary;
 
 namespace {
 
@@ -44,19 +52,10 @@ void leaveHotJournal(const QString &path)
     ASSERT_GT(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
 }
 
-QString summary(Database &db)
+// The private copies in the temporary folder.
+QStringList privateCopies()
 {
-    auto q = db.prepare(QStringLiteral("SELECT count(*), sum(v LIKE 'torn%') FROM t"));
-    q.step();
-    return q.column(0).toString() + QLatin1Char('/') + q.column(1).toString();
-}
-
-void fill(const QString &path)
-{
-    Database db(path, Database::Mode::Create);
-    db.exec(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                           "INSERT INTO t SELECT i, printf('%0400d', i) FROM n;"));
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("r20-copia-planta-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -110,6 +109,9 @@ TEST(SqliteDatabase, HotJournalOfAKilledWriterIsRolledBack)
             Database db(path, c.mode);
             EXPECT_EQ(summary(db), QStringLiteral("2000/0"));
             EXPECT_EQ(db.path(), path);
+            // A private copy is unlinked as soon as it is open: nothing of it
+            // would outlive a kill -9 of this process.
+            EXPECT_EQ(privateCopies(), QStringList{});
         }
         if (c.readOnlyMount) {
             QFile f(path), j(path + QStringLiteral("-journal"));
@@ -121,3 +123,56 @@ TEST(SqliteDatabase, HotJournalOfAKilledWriterIsRolledBack)
         }
     }
 }
+
+// A process killed while it copied a plant to roll it back leaves its copy;
+// the next opening of a plant, by any process, removes it. A copy whose
+// process still runs stays.
+TEST(SqliteDatabase, CopiesOfKilledProcessesAreRemovedByTheNextOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plant.db"));
+    fill(path);
+    auto makeCopy = [](bool dies) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QTemporaryDir copy(QDir::tempPath() + QStringLiteral("/r20-copia-planta-XXXXXX"));
+            copy.setAutoRemove(false);
+            QLockFile lock(copy.filePath(QStringLiteral("em-uso.lock")));
+            if (!lock.tryLock(0) || !QFile::copy(QStringLiteral("/proc/self/exe"), copy.filePath(QStringLiteral("plant"))))
+                ::_exit(1);
+            if (dies)
+                ::_exit(0); // the lock is left as a kill leaves it
+            ::pause();
+        }
+        return child;
+    };
+    const QStringList before = privateCopies();
+    const pid_t dead = makeCopy(true);
+    int status = 0;
+    ::waitpid(dead, &status, 0);
+    const pid_t alive = makeCopy(false);
+    QStringList made;
+    for (int i = 0; i < 500 && made.size() < 2; ++i) {
+        QThread::msleep(10);
+        made = privateCopies();
+        for (const QString &b : before)
+            made.removeAll(b);
+    }
+    ASSERT_EQ(made.size(), 2);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        Database db(path, Database::Mode::ReadOnly);
+        ::_exit(summary(db) == QStringLiteral("2000/0") ? 0 : 1);
+    }
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QStringList after = privateCopies();
+    for (const QString &b : before)
+        after.removeAll(b);
+    EXPECT_EQ(after.size(), 1) << after.join(QLatin1Char(' ')).toStdString();
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, &status, 0);
+    for (const QString &name : after)
+        QDir(QDir::tempPath() + QLatin1Char('/') + name).removeRecursively();
+}
+

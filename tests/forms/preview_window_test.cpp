@@ -510,8 +510,59 @@ TEST_F(PreviewWindow, FindHighlightsAndMovesToNextHit)
     EXPECT_TRUE(pageBox->hasFocus());
     QTest::keyClick(pageBox, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(preview.viewer()->currentPage(), 1);
-    QTest::keyClick(find, Qt::Key_Escape);
+    QTest::keyClick(pageBox, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
+}
+
+// Esc in the find box empties it and gives the keys back to the pages, a
+// search or none; Esc in the zoom list does the same; only Esc on the pages
+// closes the preview (a report of a thousand pages is not lost to a reflex).
+TEST_F(PreviewWindow, EscapeLeavesTheFindBox)
+{
+    test::NumberedReport data(4);
+    TCF_Preview7 preview;
+    showPreview(preview, data);
+    auto *find = preview.findChild<QLineEdit *>(QStringLiteral("edtLocalizar"));
+    auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("AdrockComboBox1"));
+    auto *pageBox = preview.findChild<ui::TNumEdit *>(QStringLiteral("NumEdit1"));
+    ASSERT_TRUE(find && zoom && pageBox);
+    struct Case {
+        const char *name;
+        const char *typed; // in the find box before Esc
+        bool search;       // Enter before Esc
+    } cases[] = {
+        {"empty box", "", false},
+        {"typed, not searched", "teste", false},
+        {"after a search", "teste", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(pageBox, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(find->hasFocus());
+        QTest::keyClicks(find, QString::fromLatin1(c.typed));
+        if (c.search) {
+            QTest::keyClick(find, Qt::Key_Return);
+            EXPECT_GT(preview.viewer()->highlightPage(), 0);
+        }
+        QTest::keyClick(find, Qt::Key_Escape);
+        EXPECT_TRUE(preview.isVisible()) << "Esc in the find box closed the preview";
+        EXPECT_TRUE(find->text().isEmpty());
+        EXPECT_EQ(preview.viewer()->highlightPage(), 0);
+        EXPECT_TRUE(pageBox->hasFocus());
+        // The page box has the keys again.
+        QTest::keyClick(pageBox, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(preview.viewer()->currentPage(), 4);
+        QTest::keyClick(pageBox, Qt::Key_Home, Qt::ControlModifier);
+    }
+    QTest::keyClick(pageBox, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(zoom->hasFocus());
+    QTest::keyClick(zoom, Qt::Key_Escape);
+    EXPECT_TRUE(preview.isVisible()) << "Esc in the zoom list closed the preview";
+    EXPECT_TRUE(pageBox->hasFocus());
+
+    QTest::keyClick(pageBox, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,13 +134,78 @@ TEST_F(DateEditTest, OneTabStopEachWayAndTheCalendarPopUpStays)
     }
 
     EXPECT_TRUE(date->calendarPopup());
-    // A day picked in the calendar becomes the field's date and text.
+    // A day clicked in the calendar becomes the field's date and text.
     date->setFocus(Qt::TabFocusReason);
-    QCalendarWidget *calendar = date->calendarWidget();
+    date->showCalendar();
+    QCalendarWidget *calendar = date->openCalendar();
     ASSERT_NE(calendar, nullptr);
     emit calendar->clicked(QDate(2024, 4, 2));
+    EXPECT_EQ(date->openCalendar(), nullptr);
     EXPECT_EQ(date->date(), QDate(2024, 4, 2));
     EXPECT_EQ(date->lineEdit()->displayText(), QStringLiteral("02/04/2024"));
+}
+
+// The calendar by keyboard: the keys that open it never step the date, moving
+// in it changes nothing, Esc leaves the date as it was, Enter takes the day.
+using DateEdit = DateEditTest;
+
+TEST_F(DateEdit, AltDownOpensTheCalendar)
+{
+    struct Case {
+        const char *name;
+        Qt::Key open;
+        Qt::KeyboardModifiers modifiers;
+        const char *keys; // in the calendar: [left] [right] [up] [down] [enter] [esc]
+        QDate date;       // the field's afterwards
+    } cases[] = {
+        {"Alt+Down, then Esc", Qt::Key_Down, Qt::AltModifier, "[esc]", {2024, 3, 15}},
+        {"Alt+Down, moving, then Esc", Qt::Key_Down, Qt::AltModifier, "[right][down][esc]", {2024, 3, 15}},
+        {"Alt+Up, moving, then Enter", Qt::Key_Up, Qt::AltModifier, "[right][right][enter]", {2024, 3, 17}},
+        {"F4, a week back, then Enter", Qt::Key_F4, {}, "[up][enter]", {2024, 3, 8}},
+        {"F4 twice: open, then closed as it was", Qt::Key_F4, {}, "[f4]", {2024, 3, 15}},
+    };
+    static const std::pair<const char *, Qt::Key> named[] = {
+        {"left", Qt::Key_Left}, {"right", Qt::Key_Right}, {"up", Qt::Key_Up},       {"down", Qt::Key_Down},
+        {"enter", Qt::Key_Return}, {"esc", Qt::Key_Escape}, {"f4", Qt::Key_F4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        date->setDate(QDate(2024, 3, 15));
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), date);
+        QSignalSpy changes(date, &QDateEdit::dateChanged);
+
+        QTest::keyClick(date, c.open, c.modifiers);
+        QCalendarWidget *calendar = date->openCalendar();
+        ASSERT_NE(calendar, nullptr) << "the calendar did not open";
+        EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 15));
+        EXPECT_EQ(date->date(), QDate(2024, 3, 15)) << "opening changed the date";
+        EXPECT_EQ(date->lineEdit()->displayText(), QStringLiteral("15/03/2024"));
+
+        const QString keys = QString::fromLatin1(c.keys);
+        for (qsizetype i = 0; i < keys.size(); i = keys.indexOf(u']', i) + 1) {
+            const QString name = keys.mid(i + 1, keys.indexOf(u']', i) - i - 1);
+            QWidget *target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            bool found = false;
+            for (const auto &[n, key] : named) {
+                if (name != QLatin1String(n))
+                    continue;
+                if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_F4) {
+                    EXPECT_EQ(date->date(), QDate(2024, 3, 15)) << "moving in the calendar changed the date";
+                }
+                QTest::keyClick(target, key);
+                found = true;
+            }
+            ASSERT_TRUE(found) << name.toStdString();
+        }
+        EXPECT_EQ(date->openCalendar(), nullptr) << "the calendar stayed open";
+        EXPECT_EQ(date->date(), c.date);
+        EXPECT_EQ(date->lineEdit()->displayText(), c.date.toString(QStringLiteral("dd/MM/yyyy")));
+        EXPECT_EQ(changes.size(), c.date == QDate(2024, 3, 15) ? 0 : 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == date; })) << "the focus is not back in the field";
+    }
 }
 
 } // namespace

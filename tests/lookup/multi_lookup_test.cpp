@@ -5,14 +5,17 @@
 #include "test_printers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -42,6 +45,15 @@ protected:
         return dlg->Open();
     }
     QTableView *grid() const { return dlg->cxGrid1; }
+    // The codes of the marked rows, in the grid's order, apart by ",".
+    QString markedCodes() const
+    {
+        QStringList marked;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            if (grid()->model()->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
+                marked << grid()->model()->index(r, 1).data().toString();
+        return marked.join(QLatin1Char(','));
+    }
     QStringList shownCodes() const { return columnTexts(dlg->cxGrid1, 1); }
     QStringList visibleTitles() const
     {
@@ -421,13 +433,7 @@ using MultiLookup = PesquisaGlobal7Report;
 
 TEST_F(MultiLookup, SpaceTogglesMark)
 {
-    auto marks = [&] {
-        QStringList marked;
-        for (int r = 0; r < grid()->model()->rowCount(); ++r)
-            if (grid()->model()->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
-                marked << grid()->model()->index(r, 1).data().toString();
-        return marked.join(QLatin1Char(','));
-    };
+    auto marks = [&] { return markedCodes(); };
     struct Step {
         const char *name;
         int row, column; // where the cursor is when Space is pressed
@@ -452,6 +458,68 @@ TEST_F(MultiLookup, SpaceTogglesMark)
     });
     EXPECT_EQ(openDestinos(), Keys(QStringList{"CHN", "MI"}));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// Tab and Shift+Tab leave the grid (the arrows move in it) and walk the
+// search bar, the flag boxes and the marking buttons, which their underlined
+// letters, Space and Enter press.
+TEST_F(MultiLookup, TabLeavesTheGrid)
+{
+    auto marked = [&] { return markedCodes(); };
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto name = [](const QWidget *w) { return w ? w->objectName() : QStringLiteral("(nenhum)"); };
+    QStringList afterGrid, beforeGrid, failures;
+    whileOpen(*dlg, [&] {
+        grid()->setFocus();
+        grid()->setCurrentIndex(grid()->model()->index(0, 1));
+        QTest::keyClick(grid(), Qt::Key_Down);
+        if (grid()->currentIndex().row() != 1)
+            failures << QStringLiteral("Down did not move in the grid");
+        // Tab round the dialog, from the grid back to it.
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            if (focused() == grid())
+                break;
+            afterGrid << name(focused());
+        }
+        QTest::keyClick(grid(), Qt::Key_Backtab, Qt::ShiftModifier);
+        beforeGrid << name(focused());
+
+        struct Press {
+            const char *how;
+            std::function<void()> press;
+            const char *marked;
+        } presses[] = {
+            {"Alt+S", [&] { QTest::keyClick(focused(), Qt::Key_S, Qt::AltModifier); }, "CHN,MI,UE"},
+            {"Alt+D", [&] { QTest::keyClick(focused(), Qt::Key_D, Qt::AltModifier); }, ""},
+            {"Alt+V", [&] { QTest::keyClick(focused(), Qt::Key_V, Qt::AltModifier); }, "CHN,MI,UE"},
+            {"Space on Desmarcar Todos", [&] { dlg->b_DesmarcarTodos->setFocus(Qt::TabFocusReason);
+                                               QTest::keyClick(dlg->b_DesmarcarTodos, Qt::Key_Space); }, ""},
+            {"Enter on Selecionar Todos", [&] { dlg->b_SelecionarTodos->setFocus(Qt::TabFocusReason);
+                                                QTest::keyClick(dlg->b_SelecionarTodos, Qt::Key_Return); }, "CHN,MI,UE"},
+        };
+        for (const Press &p : presses) {
+            p.press();
+            if (!dlg->isVisible()) {
+                failures << QStringLiteral("%1 closed the dialog").arg(QLatin1String(p.how));
+                return;
+            }
+            // A mnemonic clicks its button a moment later.
+            if (!QTest::qWaitFor([&] { return marked() == QLatin1String(p.marked); }, 2000))
+                failures << QStringLiteral("%1: marked %2").arg(QLatin1String(p.how), marked());
+        }
+        QTest::mouseClick(dlg->B_OK, Qt::LeftButton);
+    });
+    EXPECT_EQ(openDestinos(), Keys(kActiveCodes));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(afterGrid.size(), 6) << afterGrid.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(afterGrid.mid(0, 3), (QStringList{"b_SelecionarTodos", "b_DesmarcarTodos", "b_InverterSelecao"}));
+    for (const char *stop : {"ComboBox1", "ComboBox2", "Word_Search", "chkAtivos", "chkInativos"})
+        EXPECT_TRUE(afterGrid.contains(QLatin1String(stop))) << stop << " not reached: " << afterGrid.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(afterGrid.indexOf(QStringLiteral("Word_Search")) < afterGrid.indexOf(QStringLiteral("chkAtivos")));
+    ASSERT_EQ(beforeGrid.size(), 1);
+    EXPECT_NE(beforeGrid.first(), QStringLiteral("cxGrid1")) << "Shift+Tab stayed in the grid";
+    EXPECT_NE(beforeGrid.first(), QStringLiteral("b_SelecionarTodos"));
 }
 
 TEST_F(MultiLookup, DialogSizeAndReadableColumns)

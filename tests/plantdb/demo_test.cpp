@@ -1,6 +1,7 @@
 #include "core/error.h"
 #include "core/file_system.h"
 #include "core/stop.h"
+#include "demo_fixture.h"
 #include "plant.h"
 #include "statements.h"
 #include "plantdb/schema.h"
@@ -8,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QThread>
 
 #include <csignal>
 
@@ -16,47 +18,6 @@ using namespace r20::plantdb;
 using namespace r20::test;
 
 namespace {
-
-const QDate kLastDay(2024, 3, 15);
-
-// One demo plant for the whole suite: generating it is the slow part.
-class DemoPlant : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        dir = new QTemporaryDir;
-        path = dir->filePath(QStringLiteral("demo.db"));
-        counts = createDemoPlantFile(path, {kUser, kPassword, kRolePassword, HashCost::Minimal, std::nullopt},
-                                     {7, 1, kLastDay});
-        qputenv("R20_SENHA_ROLE", kRolePassword);
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { db::sqlite::installExtension(std::make_shared<PlantExtension>()); }
-
-    static qint64 count(const char *table)
-    {
-        for (const auto &[name, rows] : counts)
-            if (name == QLatin1String(table))
-                return rows;
-        ADD_FAILURE() << "no table " << table;
-        return 0;
-    }
-    static qint64 scalar(const QString &sql)
-    {
-        db::sqlite::Database db(path, db::sqlite::Database::Mode::ReadOnly);
-        auto st = db.prepare(sql);
-        st.step();
-        return st.column(0).toInt64();
-    }
-
-    static inline QTemporaryDir *dir = nullptr;
-    static inline QString path;
-    static inline TableCounts counts;
-};
 
 TEST_F(DemoPlant, HasThePlantsShape)
 {

@@ -56,7 +56,7 @@ TEST(PlantSession, LoginIsRefusedLikeOracle)
             ADD_FAILURE() << "connected";
         } catch (const DbError &e) {
             EXPECT_EQ(e.code(), QStringLiteral("ORA-01017"));
-            EXPECT_EQ(e.message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+            EXPECT_EQ(e.message(), QStringLiteral("ORA-01017: nome de usuário ou senha inválidos; logon negado"));
             EXPECT_FALSE(e.message().contains(c.password.isEmpty() ? QStringLiteral("\x01") : c.password));
         }
     }

@@ -1,5 +1,6 @@
 #include "core/error.h"
 #include "db/query.h"
+#include "db/sqlite/sqlite_database.h"
 #include "lookup/multi_lookup.h"
 #include "ui/num_edit.h"
 #include "report/filter_window.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -52,6 +54,12 @@ void whenModal(std::function<bool(QWidget *)> handle)
     timer->start();
 }
 
+// The selected text of a memo, lines apart by "\n".
+QString selectedLines(const QPlainTextEdit *memo)
+{
+    return memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,6 +79,16 @@ protected:
     }
 
     QStringList lista(int chave) { return test::scratchList(session->connection(), chave); }
+
+    // The window on screen, active, its production dates on the plant's production day.
+    void showOnTheProductionDay()
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->dtDataInicio->setDate(test::kProducao);
+        window->dtDataFim->setDate(test::kProducao);
+    }
 
     // Answers the next lookup: records the keys it offers, then marks all and accepts (or cancels).
     void answerLookup(QStringList *offered, bool accept)
@@ -215,6 +233,8 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     window->btnOrdemProducaoClick();
     EXPECT_EQ(offered, (QStringList{"501", "503"}));
     EXPECT_EQ(window->edtOrdemProducao->toPlainText(), QStringLiteral("502\n504\n501\n503"));
+    // What the lookup brought comes selected, so typing replaces it; the typed lines stay.
+    EXPECT_EQ(selectedLines(window->edtOrdemProducao), QStringLiteral("501\n503"));
     EXPECT_EQ(window->lblOrdemProducao->text(), QString());
 
     offered.clear();
@@ -227,6 +247,7 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     window->b_pesquisaDestinoClick();
     EXPECT_EQ(offered, (QStringList{"CHI", "UE"})); // EUA is inactive, hidden by the dialog's own filter
     EXPECT_EQ(window->edtDestinos->toPlainText(), QStringLiteral("CHI\nUE"));
+    EXPECT_EQ(selectedLines(window->edtDestinos), QStringLiteral("CHI\nUE"));
     EXPECT_EQ(lista(3), (QStringList{"CHI", "UE"}));
 
     offered.clear();
@@ -275,6 +296,8 @@ TEST_F(WindowTest, ProductCheck)
     window->btnProdutoClick();
     EXPECT_EQ(window->edtProduto->Value(), 101);
     EXPECT_EQ(window->txtProduto->text(), QStringLiteral("PICANHA"));
+    // Its text comes selected: typing replaces it.
+    EXPECT_EQ(window->edtProduto->selectedText(), QStringLiteral("101"));
 }
 
 TEST_F(WindowTest, F3OpensTheFieldsLookup)
@@ -529,6 +552,106 @@ TEST_F(FilterWindow, KeyboardWalk)
     EXPECT_TRUE(seen.quebraLoteEUA);
     // The run itself went through: its scratch list holds the typed order.
     EXPECT_EQ(lista(1), QStringList{QStringLiteral("501")});
+}
+
+// While the report's queries run (here they wait for another program that
+// holds the plant), the window shows a busy cursor and a progress line and
+// keeps repainting; keys go nowhere but Esc, which cancels the run: nothing
+// is shown, no error, the window is ready again. Let run, the same report
+// shows, with the window's progress line gone.
+TEST_F(FilterWindow, BusyWhileQuerying)
+{
+    ASSERT_NO_FATAL_FAILURE(showOnTheProductionDay());
+    int runs = 0;
+    window->setPreviewOutput([&](TF_RRastreabilidadeSinteseDesossaV6 &w) {
+        ++runs;
+        EXPECT_FALSE(w.report().cds_Relatorio.isEmpty());
+    });
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+
+    db::sqlite::Database writer(plant.path, db::sqlite::Database::Mode::ReadWrite);
+    writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    struct Seen {
+        bool busyCursor = false;
+        QString progress;
+        int paintsBefore = -1, paintsAfter = -1;
+        bool traseiroBefore = false, traseiroAfter = false;
+    } seen;
+    QTimer::singleShot(300, window.get(), [&] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        seen.busyCursor = cursor && cursor->shape() == Qt::BusyCursor;
+        seen.progress = window->lblProgresso->text();
+        seen.paintsBefore = counter.paints;
+        seen.traseiroBefore = window->cbTraseiro->isChecked();
+        window->update();
+        // A key meant for a field goes nowhere while the queries run.
+        QTest::keyClick(window->cbTraseiro, Qt::Key_Space);
+        QTest::mouseClick(window->cbTraseiro, Qt::LeftButton);
+    });
+    QTimer::singleShot(700, window.get(), [&] {
+        seen.paintsAfter = counter.paints;
+        seen.traseiroAfter = window->cbTraseiro->isChecked();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    });
+    window->Visualiza1Click();
+    writer.exec(QStringLiteral("ROLLBACK"));
+
+    EXPECT_TRUE(seen.busyCursor);
+    EXPECT_TRUE(seen.progress.startsWith(QStringLiteral("Consultando o banco de dados"))) << seen.progress.toStdString();
+    EXPECT_TRUE(seen.progress.contains(QStringLiteral("Esc cancela"))) << seen.progress.toStdString();
+    EXPECT_GT(seen.paintsAfter, seen.paintsBefore) << "the window did not repaint while the queries ran";
+    EXPECT_EQ(seen.traseiroAfter, seen.traseiroBefore) << "a field took a key while the queries ran";
+    EXPECT_EQ(runs, 0) << "a cancelled run showed its report";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->lblProgresso->text(), QStringLiteral("Consulta cancelada; nada foi mostrado."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window->BotaoClicado());
+    EXPECT_TRUE(window->isVisible());
+
+    window->Visualiza1Click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(window->lblProgresso->text().isEmpty()) << window->lblProgresso->text().toStdString();
+}
+
+// Keys typed while the queries run are not lost: they reach the preview once
+// it opens (here a page number typed into its page box).
+TEST_F(FilterWindow, KeysTypedWhileQueryingReachThePreview)
+{
+    ASSERT_NO_FATAL_FAILURE(showOnTheProductionDay());
+    db::sqlite::Database writer(plant.path, db::sqlite::Database::Mode::ReadWrite);
+    writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    QTimer::singleShot(300, window.get(), [&] {
+        QTest::keyClicks(window.get(), QStringLiteral("7"));
+        writer.exec(QStringLiteral("ROLLBACK")); // the queries go on
+    });
+    QString pageBox;
+    whenModal([&](QWidget *w) {
+        auto *preview = qobject_cast<forms::TCF_Preview7 *>(w);
+        if (!preview)
+            return false;
+        auto *box = preview->findChild<ui::TNumEdit *>(QStringLiteral("NumEdit1"));
+        if (!box || !box->text().contains(QLatin1Char('7')))
+            return false;
+        pageBox = box->text();
+        preview->close();
+        return true;
+    });
+    QTimer::singleShot(20000, window.get(), [] {
+        if (auto *preview = qobject_cast<forms::TCF_Preview7 *>(QApplication::activeModalWidget()))
+            preview->close(); // the key never came
+    });
+    window->Visualiza1Click();
+    EXPECT_TRUE(pageBox.contains(QLatin1Char('7'))) << pageBox.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

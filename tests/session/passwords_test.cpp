@@ -127,13 +127,16 @@ TEST(Secrets, OnlyWholeTokensAndValuesAreMasked)
         {"demo", "senha recusada: 'demo'.", "senha recusada: '****'."},
         {"demo", "DRIVER={X};UID=u;PWD=demo;DBQ=p", "DRIVER={X};UID=u;PWD=****;DBQ=p"},
         {"demo", "PWD=demo2;UID=u", "PWD=****;UID=u"},
-        {"password", "ORA-01017: invalid username/password; logon denied",
-         "ORA-01017: invalid username/password; logon denied"},
+        {"senha", "ORA-01017: nome de usuário/senha inválidos; logon negado",
+         "ORA-01017: nome de usuário/senha inválidos; logon negado"},
         {"password", "Password=password", "Password=****"},
         {"password", "login recusado para password.", "login recusado para ****."},
         {"2024", "Produção de 05/03/2024 a 2024-03-09, lote 12024", "Produção de 05/03/2024 a 2024-03-09, lote 12024"},
         {"2024", "SET ROLE VANDO_USER IDENTIFIED BY \"2024\"", "SET ROLE VANDO_USER IDENTIFIED BY ****"},
         {"2024", "senha (2024) recusada", "senha (****) recusada"},
+        // Oracle echoes an unquoted name in upper case: any letter case counts.
+        {"DemoRole2024", "ORA-00942: a tabela ou view não existe: DEMOROLE2024", "ORA-00942: a tabela ou view não existe: ****"},
+        {"DEMOROLE2024", "Esperado ',', mas encontrado 'demorole2024'", "Esperado ',', mas encontrado '****'"},
         // Values quoted by a driver are masked whole, whatever they hold.
         {"a b;c}", "DSN=x;PWD={a b;c}}};UID=u", "DSN=x;PWD=****;UID=u"},
         {"a b;c}", "connect failed: PASSWORD='a b;c}' ", "connect failed: PASSWORD=**** "},

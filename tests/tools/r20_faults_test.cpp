@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -28,13 +29,21 @@ struct Result {
 };
 
 // Runs r20; `during`, when given, acts on the running process (sends a signal).
-Result r20(const QStringList &args, const QString &stdinText = {}, const std::function<void(QProcess &)> &during = {})
+// `env` adds variables to the environment, or removes those given a null value.
+Result r20(const QStringList &args, const QString &stdinText = {}, const std::function<void(QProcess &)> &during = {},
+           const std::map<QString, QString> &env = {})
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("R20_SENHA_ROLE"), kRole);
     e.insert(QStringLiteral("R20_PASSWORD"), kPassword);
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent-r20-config"));
+    for (const auto &[name, value] : env) {
+        if (value.isNull())
+            e.remove(name);
+        else
+            e.insert(name, value);
+    }
     p.setProcessEnvironment(e);
     p.start(QStringLiteral(R20_BINARY), args);
     p.write(stdinText.toUtf8());
@@ -207,6 +216,7 @@ TEST(R20Faults, SqlWriteIsAllOrNothing)
          {}, 1, "instrução 301 (linha 301)"},
         {"SIGTERM", inserts(100, 300) + kEndless, signalWhen(journalSeen, SIGTERM), 143, "SIGTERM"},
         {"SIGINT", inserts(100, 300) + kEndless, signalWhen(journalSeen, SIGINT), 130, "SIGINT"},
+        {"SIGQUIT", inserts(100, 300) + kEndless, signalWhen(journalSeen, SIGQUIT), 131, "SIGQUIT"},
         // A killed writer leaves its journal; the next read, read-only, rolls it back.
         {"SIGKILL", inserts(100, 300) + kEndless, signalWhen(journalSeen, SIGKILL), -1, ""},
     };
@@ -242,6 +252,186 @@ TEST(R20Faults, InterruptedPlantBuilds)
     }
     const Result r = r20(initDb(plant));
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+// A plant with 300 countries, made through r20 itself.
+QString plantWithCountries(const QTemporaryDir &dir, const QString &name)
+{
+    const QString plant = dir.filePath(name);
+    EXPECT_EQ(r20(initDb(plant)).code, 0);
+    EXPECT_EQ(r20(sql(plant, true), inserts(1, 300)).code, 0);
+    return plant;
+}
+
+// Overwrites `count` bytes at `offset` with a pattern no page has.
+void scribble(const QString &path, qint64 offset, qint64 count)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    f.write(QByteArray(int(count), char(0xA5)));
+}
+
+// Where a table's first page starts in the file.
+qint64 offsetOf(const QString &plant, const QString &table)
+{
+    r20::db::sqlite::Database db(plant, r20::db::sqlite::Database::Mode::ReadOnly);
+    auto q = db.prepare(QStringLiteral("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                                       "WHERE name = '%1'").arg(table));
+    EXPECT_TRUE(q.step());
+    return (q.column(0).toInt64() - 1) * q.column(1).toInt64();
+}
+
+// What a user meets when the plant file itself is in trouble: another program
+// writing it, a damaged page, a truncated copy. Each says so in Portuguese
+// and names the plant; `r20 verifica` tells IT what is wrong.
+TEST(R20Faults, BusyDamagedAndTruncatedPlants)
+{
+    QTemporaryDir dir;
+    const QString sound = plantWithCountries(dir, QStringLiteral("boa.plant"));
+    const QString count = QStringLiteral("select count(*) n from vando_fis.pais;");
+
+    // Another program writing: a read waits, then gives up with the plant's name.
+    {
+        r20::db::sqlite::Database writer(sound, r20::db::sqlite::Database::Mode::ReadWrite);
+        writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        const Result r = r20(sql(sound, false), count);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8("A planta \"%1\" está sendo gravada por outro programa; tente novamente.").arg(sound)))
+            << r.err.toStdString();
+        writer.exec(QStringLiteral("ROLLBACK"));
+        // A load meets a writer that holds its place (but lets readers read).
+        writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        EXPECT_EQ(r20(sql(sound, false), count).code, 0);
+        const Result load = r20(sql(sound, true), inserts(900, 1));
+        EXPECT_EQ(load.code, 1);
+        EXPECT_TRUE(load.err.contains(QString::fromUtf8("está sendo gravada por outro programa"))) << load.err.toStdString();
+        writer.exec(QStringLiteral("ROLLBACK"));
+    }
+    const Result ok = r20({QStringLiteral("verifica"), sound});
+    EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains(QString::fromUtf8("está íntegra"))) << ok.out.toStdString();
+
+    // A damaged page: the countries' table.
+    const QString damaged = dir.filePath(QStringLiteral("danificada.plant"));
+    ASSERT_TRUE(QFile::copy(sound, damaged));
+    const qint64 offset = offsetOf(damaged, QStringLiteral("VANDO_FIS.PAIS"));
+    ASSERT_GT(offset, 0);
+    scribble(damaged, offset + 8, 1000);
+    // A copy cut in half.
+    const QString truncated = dir.filePath(QStringLiteral("truncada.plant"));
+    ASSERT_TRUE(QFile::copy(sound, truncated));
+    ASSERT_TRUE(QFile::resize(truncated, QFileInfo(sound).size() / 2));
+
+    struct Case {
+        const char *name;
+        QString plant;
+        const char *verified; // in what `r20 verifica` says
+    } cases[] = {
+        {"damaged", damaged, "página"},
+        {"truncated", truncated, "truncado"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every country's row, read from the table itself (a count reads an index).
+        const Result r = r20(sql(c.plant, false), QStringLiteral("select max(descricao) d from vando_fis.pais;"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8("A planta \"%1\" está danificada").arg(c.plant))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("r20 verifica"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("malformed"))) << r.err.toStdString();
+
+        const Result v = r20({QStringLiteral("verifica"), c.plant});
+        EXPECT_EQ(v.code, 1) << v.out.toStdString();
+        EXPECT_TRUE(v.err.contains(QString::fromUtf8("A planta \"%1\" tem problemas").arg(c.plant))) << v.err.toStdString();
+        EXPECT_TRUE(v.err.contains(QString::fromUtf8(c.verified))) << v.err.toStdString();
+        EXPECT_TRUE(v.err.contains(QString::fromUtf8("restaure a última cópia de segurança"))) << v.err.toStdString();
+        for (const char *english : {"malformed", " page ", "Tree ", "missing", "error code"})
+            EXPECT_FALSE(v.err.contains(QLatin1String(english))) << english << " in:\n" << v.err.toStdString();
+    }
+    const Result notAPlant = r20({QStringLiteral("verifica"), dir.filePath(QStringLiteral("nenhuma.plant"))});
+    EXPECT_EQ(notAPlant.code, 1);
+    EXPECT_TRUE(notAPlant.err.contains(QString::fromUtf8("o arquivo não existe"))) << notAPlant.err.toStdString();
+}
+
+// r20 sql prints rows as they come: a result of billions of rows starts at
+// once, and Ctrl+C stops it at once.
+TEST(R20Faults, SqlStreamsALargeResultAndStopsAtOnce)
+{
+    QTemporaryDir dir;
+    const QString plant = plantWithCountries(dir, QStringLiteral("plant.db"));
+    const QString crossJoin = QStringLiteral(
+        "select a.id_pais, b.descricao, c.id_pais, d.descricao from vando_fis.pais a, vando_fis.pais b, "
+        "vando_fis.pais c, vando_fis.pais d;\n");
+    const Result r = r20(sql(plant, false), crossJoin, [](QProcess &p) {
+        for (int i = 0; i < 600 && p.bytesAvailable() < 1000000 && p.state() == QProcess::Running; ++i)
+            p.waitForReadyRead(100);
+        ::kill(pid_t(p.processId()), SIGINT);
+    });
+    EXPECT_EQ(r.code, 130) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("SIGINT"))) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 10000) << "no rows came before the stop";
+    EXPECT_EQ(lines.first(), QStringLiteral("ID_PAIS\tDESCRICAO\tID_PAIS\tDESCRICAO"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("1\tPAIS 1\t1\tPAIS 1"));
+}
+
+// Messages a user meets on the command line: a write without --write says what
+// is missing, a mistaken megabyte is echoed shortened, and no password shows,
+// whatever path prints it (an error naming it, a row holding it).
+TEST(R20Faults, WhatTheCommandLinePrints)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.db"));
+    ASSERT_EQ(r20(initDb(plant)).code, 0);
+
+    const Result write = r20(sql(plant, false), inserts(1, 1));
+    EXPECT_EQ(write.code, 1);
+    EXPECT_TRUE(write.err.contains(QStringLiteral("foi aberta só para leitura"))) << write.err.toStdString();
+    EXPECT_TRUE(write.err.contains(QStringLiteral("--write"))) << write.err.toStdString();
+
+    const QString huge(20000, QLatin1Char('9'));
+    const Result longValue = r20({QStringLiteral("pdf"), QStringLiteral("--server"), plant, QStringLiteral("--user"),
+                                  QStringLiteral("CARGA"), QStringLiteral("--out"), dir.filePath(QStringLiteral("r.pdf")),
+                                  QStringLiteral("--from"), huge});
+    EXPECT_EQ(longValue.code, 2);
+    EXPECT_LT(longValue.err.size(), 400) << longValue.err.toStdString();
+    EXPECT_TRUE(longValue.err.contains(QStringLiteral("--from"))) << longValue.err.toStdString();
+    EXPECT_TRUE(longValue.err.contains(QStringLiteral("20000 caracteres"))) << longValue.err.toStdString();
+
+    struct Case {
+        const char *name;
+        QString script;
+    } cases[] = {
+        {"a table named as the role password", QStringLiteral("select * from %1;").arg(kRole)},
+        {"the role password in lower case", QStringLiteral("select * from %1;").arg(kRole.toLower())},
+        {"an unknown column named as it", QStringLiteral("select 1 from dual where %1 = 1;").arg(kRole)},
+        {"a row holding the user's password", QStringLiteral("select '%1' senha from dual;").arg(kPassword)},
+        {"a column named as the role password", QStringLiteral("select 1 \"%1\" from dual;").arg(kRole)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = r20(sql(plant, false), c.script);
+        for (const QString &secret : {kRole, kRole.toLower(), kPassword}) {
+            EXPECT_FALSE(r.out.contains(secret, Qt::CaseInsensitive)) << r.out.toStdString();
+            EXPECT_FALSE(r.err.contains(secret, Qt::CaseInsensitive)) << r.err.toStdString();
+        }
+        EXPECT_TRUE((r.out + r.err).contains(QStringLiteral("****"))) << r.out.toStdString() << r.err.toStdString();
+    }
+}
+
+// Qt says nothing on a user's standard error, also where the session has no
+// runtime folder (cron, su).
+TEST(R20Faults, NoQtWarningsOnStandardError)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.db"));
+    ASSERT_EQ(r20(initDb(plant)).code, 0);
+    const Result r = r20({QStringLiteral("pdf"), QStringLiteral("--server"), plant, QStringLiteral("--user"), QStringLiteral("CARGA"),
+                          QStringLiteral("--out"), dir.filePath(QStringLiteral("r.pdf"))},
+                         {}, {}, {{QStringLiteral("XDG_RUNTIME_DIR"), QString()}, {QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    for (const char *qt : {"QStandardPaths", "XDG_RUNTIME_DIR", "QFont", "qt.", "QPainter"})
+        EXPECT_FALSE(r.err.contains(QLatin1String(qt))) << r.err.toStdString();
 }
 
 // The process holds passwords: it writes no core file.

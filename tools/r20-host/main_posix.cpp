@@ -1,11 +1,15 @@
 // r20-host: loads the report module by file name, resolves its four exports
 // and calls them as the host application does: DBSyncXE, SetEmpresa, the
-// report export, LibExit. A failing export prints its error; exit status 1.
+// report export, LibExit. A failing export prints its error, and shows it in
+// an error box where a display can; exit status 1.
 
+#include "core/qt_messages.h"
 #include "module/connection_text.h"
+#include "module/display.h"
 #include "module/r20module.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -113,6 +117,29 @@ void startCloser()
     timer->start();
 }
 
+// Why the host could not run the report, also for a user who started it from
+// a launcher and sees no standard error: an error box, once the module is
+// unloaded, wherever a display can show one. Not on the offscreen and minimal
+// platforms, where nobody would see it and nobody could close it.
+void showFailure(int &argc, char **argv, const std::string &message)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal") || r20::module::missingDisplay())
+        return;
+    std::optional<QApplication> own;
+    if (!QCoreApplication::instance())
+        own.emplace(argc, argv);
+    else if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"),
+                    QStringLiteral("O relatório não pôde ser aberto."), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("FalhaAoAbrir"));
+    box.setInformativeText(QString::fromStdString(message));
+    if (g_closeAfterMs >= 0)
+        QTimer::singleShot(g_closeAfterMs, &box, &QMessageBox::reject);
+    box.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,6 +149,8 @@ int main(int argc, char **argv)
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // Qt's remarks on the session stay off the user's standard error.
+    r20::keepQtMessagesForDevelopers();
 
     std::string modulePath = R20_MODULE_DEFAULT_PATH;
     std::string connectionFile, server, user;
@@ -159,7 +188,9 @@ int main(int argc, char **argv)
     if (!connectionFile.empty()) {
         std::ifstream in(connectionFile, std::ios::binary);
         if (!in) {
-            std::cerr << "r20-host: não foi possível ler " << connectionFile << "\n";
+            const std::string message = "não foi possível ler " + connectionFile;
+            std::cerr << "r20-host: " << message << "\n";
+            showFailure(argc, argv, message);
             return 1;
         }
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -179,7 +210,9 @@ int main(int argc, char **argv)
 
     void *library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        std::cerr << "r20-host: não foi possível carregar " << modulePath << ": " << dlerror() << "\n";
+        const std::string message = "não foi possível carregar " + modulePath + ": " + dlerror();
+        std::cerr << "r20-host: " << message << "\n";
+        showFailure(argc, argv, message);
         return 1;
     }
     const auto dbSync = reinterpret_cast<DBSyncXE_fn>(dlsym(library, "DBSyncXE"));
@@ -188,7 +221,10 @@ int main(int argc, char **argv)
         dlsym(library, "Ex_F_RRastreabilidadeSinteseDesossaV6"));
     const auto libExit = reinterpret_cast<LibExit_fn>(dlsym(library, "LibExit"));
     if (!dbSync || !setEmpresa || !report || !libExit) {
-        std::cerr << "r20-host: " << modulePath << " não tem uma das quatro exportações\n";
+        const std::string message = modulePath + " não tem uma das quatro exportações";
+        std::cerr << "r20-host: " << message << "\n";
+        dlclose(library);
+        showFailure(argc, argv, message);
         return 1;
     }
 
@@ -199,6 +235,7 @@ int main(int argc, char **argv)
         qAddPreRoutine(&startCloser);
 
     int status = 0;
+    std::string failure;
     try {
         dbSync(0, 0, text.c_str());
         std::fill(text.begin(), text.end(), '\0');
@@ -215,14 +252,19 @@ int main(int argc, char **argv)
         }
     } catch (const std::exception &e) {
         std::cerr << "r20-host: " << e.what() << "\n";
+        failure = e.what();
         status = 1;
     }
     try {
         libExit();
     } catch (const std::exception &e) {
         std::cerr << "r20-host: " << e.what() << "\n";
+        if (failure.empty())
+            failure = e.what();
         status = 1;
     }
     dlclose(library);
+    if (status != 0)
+        showFailure(argc, argv, failure);
     return status;
 }

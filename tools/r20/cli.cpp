@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "output.h"
 
 #include "core/error.h"
 #include "core/process.h"
@@ -23,7 +24,7 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
     parser.addOption(help);
     command.declare(parser);
     if (!parser.parse(args)) {
-        streams.err << "r20 " << command.name << ": " << parser.errorText() << "\n"
+        streams.err << "r20 " << command.name << ": " << withShortEchoes(parser.errorText()) << "\n"
                     << "Veja 'r20 " << command.name << " --help'.\n";
         return Usage;
     }
@@ -36,7 +37,7 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
     }
     auto report = [&](const QString &message, int code) {
         streams.out.flush();
-        streams.err << "r20 " << command.name << ": " << session::redactSecrets(message) << "\n";
+        streams.err << "r20 " << command.name << ": " << (code == Usage ? withShortEchoes(message) : message) << "\n";
         streams.err.flush();
         return code;
     };

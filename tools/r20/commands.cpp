@@ -10,6 +10,7 @@
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "plantdb/schema.h"
+#include "plantdb/verify.h"
 #include "session/global_library.h"
 #include "sql_script.h"
 
@@ -24,6 +25,44 @@ namespace r20::cli {
 namespace {
 
 const QString kUser = QStringLiteral("user");
+
+// SQLite's code for a write on a plant opened for reading.
+constexpr int kSqliteReadOnly = 8;
+
+// Prints a result as it is fetched: a line of column names, one line per row
+// and an empty line; nothing is held, whatever the size of the result.
+class PrintedRows : public db::RowSink {
+public:
+    explicit PrintedRows(QTextStream &out) : m_out(out) {}
+
+    void begin(const std::vector<db::Field> &fields) override
+    {
+        m_columns = int(fields.size());
+        if (m_columns == 0)
+            return;
+        for (int c = 0; c < m_columns; ++c)
+            m_out << (c ? "\t" : "") << fields[std::size_t(c)].name;
+        m_out << "\n";
+    }
+    void row(std::span<const Variant> values) override
+    {
+        // A stop request ends a long result at once, between two rows.
+        throwIfStopped();
+        for (std::size_t c = 0; c < values.size(); ++c)
+            m_out << (c ? "\t" : "") << formatField(values[c]);
+        m_out << "\n";
+    }
+    // After the last row.
+    void end()
+    {
+        if (m_columns > 0)
+            m_out << "\n";
+    }
+
+private:
+    QTextStream &m_out;
+    int m_columns = 0;
+};
 
 void declarePlantOptions(QCommandLineParser &parser)
 {
@@ -165,32 +204,24 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         throwIfStopped();
         db::Query query(connection);
         query.setSql(statements[n].text);
-        db::DataSet rows;
+        PrintedRows rows(streams.out);
         try {
-            rows = query.open();
+            query.fetch(rows);
         } catch (const Error &e) {
             if (stopSignal())
                 throw;
             streams.out.flush();
-            streams.err << "r20 sql: instrução " << (n + 1) << " (linha " << statements[n].line << "): " << e.message() << "\n";
+            streams.err << "r20 sql: instrução " << (n + 1) << " (linha " << statements[n].line << "): " << e.message();
+            const auto *db = dynamic_cast<const DbError *>(&e);
+            if (!write && db && db->code() == QStringLiteral("SQLITE-%1").arg(kSqliteReadOnly))
+                streams.err << " Para gravar na planta, rode r20 sql com --write.";
+            streams.err << "\n";
             if (write)
                 streams.err << "r20 sql: nada foi gravado; o script inteiro foi desfeito.\n";
             result = Failure;
             break;
         }
-        if (rows.fieldCount() == 0)
-            continue;
-        QStringList fields;
-        for (const db::Field &f : rows.fields())
-            fields << f.name;
-        streams.out << fields.join(QLatin1Char('\t')) << "\n";
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            fields.clear();
-            for (const Variant &v : rows.row(r))
-                fields << formatField(v);
-            streams.out << fields.join(QLatin1Char('\t')) << "\n";
-        }
-        streams.out << "\n";
+        rows.end();
     }
     if (write && result == Success) {
         // The planner's statistics follow what was loaded, in the same transaction.
@@ -199,6 +230,34 @@ int runSql(const QCommandLineParser &parser, Streams &streams)
         plant->exec(QStringLiteral("COMMIT"));
     }
     return result;
+}
+
+int verifica(const QCommandLineParser &parser, Streams &streams)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1)
+        throw UsageError(QStringLiteral("informe o arquivo da planta a verificar"));
+    const QString path = args.first();
+    const plantdb::PlantCheck check = plantdb::verifyPlantFile(path);
+    if (check.interruptedWriteUndone)
+        streams.out << "Uma gravação interrompida (o diário \"" << path << "-journal\") foi desfeita.\n";
+    if (check.sound) {
+        streams.out << "A planta \"" << path << "\" está íntegra: " << check.plantTables << " tabelas da planta, "
+                    << check.pages << " páginas de " << check.pageSize << " bytes lidas sem erro.\n";
+        return Success;
+    }
+    streams.out.flush();
+    if (check.busy) {
+        streams.err << "A planta \"" << path << "\" não pôde ser verificada agora: outro programa está gravando nela. "
+                       "Rode 'r20 verifica' de novo quando ele terminar.\n";
+        return Failure;
+    }
+    streams.err << "A planta \"" << path << "\" tem problemas:\n";
+    for (const QString &problem : check.problems)
+        streams.err << "  - " << problem << "\n";
+    streams.err << "O que fazer: não use esta planta; guarde-a para análise e restaure a última cópia de segurança. "
+                   "Depois, rode 'r20 verifica' na planta restaurada.\n";
+    return Failure;
 }
 
 } // namespace
@@ -240,6 +299,11 @@ const std::vector<Command> &commands()
         pdfCommand(),
         xlsxCommand(),
         csvCommand(),
+        {"verifica", "Verifica a integridade de um arquivo de planta (depois de uma queda ou de uma cópia).",
+         [](QCommandLineParser &parser) {
+             parser.addPositionalArgument(QStringLiteral("PLANTA"), QStringLiteral("O arquivo da planta a verificar."));
+         },
+         verifica},
     };
     return all;
 }

@@ -1,9 +1,11 @@
 // r20: the command line of the report module's tools (plant databases, SQL).
 
 #include "commands.h"
+#include "output.h"
 #include "pdf_command.h"
 
 #include "core/process.h"
+#include "core/qt_messages.h"
 #include "core/qt_translations.h"
 #include "core/stop.h"
 
@@ -16,10 +18,13 @@ int main(int argc, char *argv[])
 {
     r20::protectProcessMemory();
     r20::setUpConsole();
-    // SIGINT and SIGTERM (Ctrl+C, closing the console) stop the work cleanly:
-    // files being written are discarded, transactions rolled back, exit status
-    // 128 + the signal.
+    // SIGINT, SIGTERM and SIGQUIT (Ctrl+C, closing the console) stop the work
+    // cleanly: files being written are discarded, transactions rolled back,
+    // exit status 128 + the signal.
     r20::installStopHandlers();
+    // The user's standard error carries what r20 says, not Qt's remarks on the
+    // session (a missing XDG_RUNTIME_DIR under cron or su).
+    r20::keepQtMessagesForDevelopers();
 
     const auto app = r20::cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("r20"));
@@ -27,8 +32,11 @@ int main(int argc, char *argv[])
     QTranslator qtTexts;
     if (r20::loadQtTranslations(qtTexts))
         QCoreApplication::installTranslator(&qtTexts);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Every word r20 prints goes through the masking of the secrets in use.
+    r20::cli::MaskedOutput standardOutput(stdout);
+    r20::cli::MaskedOutput standardError(stderr);
+    QTextStream out(&standardOutput);
+    QTextStream err(&standardError);
     r20::cli::Streams streams{out, err};
 
     const QStringList args = QCoreApplication::arguments();
@@ -51,7 +59,7 @@ int main(int argc, char *argv[])
     for (const auto &c : commands)
         if (name == QLatin1String(c.name))
             return r20::cli::runCommand(c, args.mid(1), streams);
-    err << "r20: comando desconhecido '" << name << "'\n";
+    err << "r20: comando desconhecido '" << r20::cli::echoed(name) << "'\n";
     usage(err);
     return r20::cli::Usage;
 }

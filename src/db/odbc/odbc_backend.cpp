@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace r20::db::odbc {
@@ -276,6 +278,11 @@ struct OdbcBackend::Impl {
     bool snapshot = false;
     SQLUINTEGER isolationBefore = 0; // the session's level, back when a snapshot ends
     QString password;
+    // A cancelled run: the statement executing now is cancelled at the
+    // driver (SQLCancel may come from another thread), and no later one runs.
+    std::atomic<bool> cancelled{false};
+    std::mutex runningMutex;
+    SQLHSTMT running = SQL_NULL_HANDLE;
     // Statements by their text. Given back with the cursor closed and the
     // parameters unbound: their buffers belong to one execution.
     StatementCache<PreparedStatement> statements{[](PreparedStatement &p) {
@@ -355,6 +362,8 @@ struct OdbcBackend::Impl {
         throw DbError(code, message, sql, state, native);
     }
 
+    void checkNotCancelled(const QString &sql) const;
+
     void checkUsable(const QString &sql) const
     {
         if (!connected)
@@ -387,6 +396,30 @@ struct ParamBuffer {
 
 } // namespace
 
+namespace {
+
+// The statement executing now, known to setCancelled for as long as it runs.
+class RunningStatement {
+public:
+    RunningStatement(OdbcBackend::Impl &d, SQLHSTMT stmt) : m_d(d)
+    {
+        std::lock_guard lock(m_d.runningMutex);
+        m_d.running = stmt;
+    }
+    ~RunningStatement()
+    {
+        std::lock_guard lock(m_d.runningMutex);
+        m_d.running = SQL_NULL_HANDLE;
+    }
+    RunningStatement(const RunningStatement &) = delete;
+    RunningStatement &operator=(const RunningStatement &) = delete;
+
+private:
+    OdbcBackend::Impl &m_d;
+};
+
+} // namespace
+
 OdbcBackend::Impl::Lease OdbcBackend::Impl::run(const QString &sql, const Params &params)
 {
     checkUsable(sql);
@@ -402,6 +435,7 @@ OdbcBackend::Impl::Lease OdbcBackend::Impl::run(const QString &sql, const Params
         return prepared;
     });
     try {
+        const RunningStatement running(*this, lease->stmt.get());
         bindAndExecute(lease->stmt, lease->names, sql, params);
     } catch (...) {
         // A statement whose run failed is prepared again next time.
@@ -674,34 +708,70 @@ OdbcBackend::~OdbcBackend() = default;
 
 void OdbcBackend::close() { d->disconnect(); }
 
+namespace {
+
+class DataSetSink : public RowSink {
+public:
+    void begin(const std::vector<Field> &fields) override { result = DataSet(fields); }
+    void row(std::span<const Variant> values) override { result.appendRow(values); }
+    DataSet result;
+};
+
+} // namespace
+
+void OdbcBackend::Impl::checkNotCancelled(const QString &sql) const
+{
+    if (cancelled.load())
+        throw DbError(QStringLiteral("HY008"), QStringLiteral("A consulta foi cancelada (SQLSTATE HY008)."), sql,
+                      QStringLiteral("HY008"));
+}
+
 DataSet OdbcBackend::select(const QString &sql, const Params &params)
 {
+    DataSetSink sink;
+    fetch(sql, params, sink);
+    return std::move(sink.result);
+}
+
+void OdbcBackend::fetch(const QString &sql, const Params &params, RowSink &sink)
+{
+    d->checkNotCancelled(sql);
     Impl::Lease lease = d->run(sql, params);
     const Handle &stmt = lease->stmt;
+    const RunningStatement running(*d, stmt.get());
     const std::vector<Column> columns = d->describe(stmt, sql);
     std::vector<Field> fields;
     fields.reserve(columns.size());
     for (const Column &c : columns)
         fields.push_back(c.field);
-    DataSet result(std::move(fields));
-    if (!columns.empty()) {
-        std::vector<Variant> row(columns.size());
-        for (;;) {
-            const SQLRETURN rc = SQLFetch(stmt.get());
-            if (rc == SQL_NO_DATA)
-                break;
-            if (!SQL_SUCCEEDED(rc))
-                d->fail(stmt, "SQLFetch", sql); // never taken for the end of the data
-            for (std::size_t c = 0; c < columns.size(); ++c)
-                row[c] = d->value(stmt, SQLUSMALLINT(c + 1), columns[c], sql);
-            result.appendRow(row);
-        }
+    sink.begin(fields);
+    if (columns.empty())
+        return;
+    std::vector<Variant> row(columns.size());
+    for (;;) {
+        d->checkNotCancelled(sql);
+        const SQLRETURN rc = SQLFetch(stmt.get());
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            d->fail(stmt, "SQLFetch", sql); // never taken for the end of the data
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            row[c] = d->value(stmt, SQLUSMALLINT(c + 1), columns[c], sql);
+        sink.row(row);
     }
-    return result;
+}
+
+void OdbcBackend::setCancelled(bool cancelled)
+{
+    std::lock_guard lock(d->runningMutex);
+    d->cancelled.store(cancelled);
+    if (cancelled && d->running != SQL_NULL_HANDLE)
+        SQLCancel(d->running);
 }
 
 qint64 OdbcBackend::execute(const QString &sql, const Params &params)
 {
+    d->checkNotCancelled(sql);
     Impl::Lease lease = d->run(sql, params);
     const Handle &stmt = lease->stmt;
     SQLLEN count = 0;

@@ -31,7 +31,9 @@ public:
 
     void close() override;
     DataSet select(const QString &sql, const Params &params) override;
+    void fetch(const QString &sql, const Params &params, RowSink &sink) override;
     qint64 execute(const QString &sql, const Params &params) override;
+    void setCancelled(bool cancelled) override;
     StatementCacheFigures statementCache() const override;
     // One transaction at the strongest isolation the server gives a session
     // that still writes its scratch lists: Oracle's SERIALIZABLE (transaction-

@@ -35,7 +35,7 @@ public:
             return std::nullopt;
         // Every table of the plant is granted through the role only.
         if (session->role.isEmpty())
-            throw DbError(QStringLiteral("ORA-01031"), QStringLiteral("ORA-01031: insufficient privileges"));
+            throw DbError(QStringLiteral("ORA-01031"), QStringLiteral("ORA-01031: privilégios insuficientes"));
         return it.value();
     }
     std::optional<QString> routine(const QString &qualifiedName) const override
@@ -353,7 +353,7 @@ StatementCache<Statement>::Lease SqliteBackend::Impl::prepareBound(const sql::St
     for (const QString &name : st.parameters) {
         const Param *p = params.find(name);
         if (!p || p->value.isEmpty())
-            throw DbError(QStringLiteral("ORA-01008"), QStringLiteral("ORA-01008: not all variables bound (%1)").arg(name),
+            throw DbError(QStringLiteral("ORA-01008"), QStringLiteral("ORA-01008: nem todas as variáveis foram associadas (%1)").arg(name),
                           original);
         stmt->bind(QLatin1Char(':') + name, p->value);
     }
@@ -394,7 +394,7 @@ SqliteBackend::SqliteBackend(const ConnectionParams &params) : d(std::make_uniqu
     // Fail closed: with nobody to check the login, nobody logs in.
     if (!d->extension)
         throw DbError(QStringLiteral("ORA-01017"),
-                      QStringLiteral("ORA-01017: invalid username/password; logon denied "
+                      QStringLiteral("ORA-01017: nome de usuário ou senha inválidos; logon negado "
                                      "(a autenticação da planta não está instalada)"));
 
     d->db->exec(QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;"));
@@ -553,10 +553,42 @@ DataSet SqliteBackend::select(const QString &sql, const Params &params)
     return withOriginalStatement(sql, [&] { return selectTranslated(sql, params); });
 }
 
+void SqliteBackend::fetch(const QString &sql, const Params &params, RowSink &sink)
+{
+    const sql::oracle::SessionDateFormat nls(d->session.dateFormat);
+    withOriginalStatement(sql, [&] { fetchTranslated(sql, params, sink); });
+}
+
+void SqliteBackend::setCancelled(bool cancelled)
+{
+    if (d->db)
+        d->db->setCancelled(cancelled);
+}
+
 qint64 SqliteBackend::execute(const QString &sql, const Params &params)
 {
     const sql::oracle::SessionDateFormat nls(d->session.dateFormat);
     return withOriginalStatement(sql, [&] { return executeTranslated(sql, params); });
+}
+
+std::vector<Field> SqliteBackend::describe(const sql::Translation &tr, Statement &stmt, const Params &params) const
+{
+    const int n = stmt.columnCount();
+    std::vector<Field> fields;
+    fields.reserve(std::size_t(n));
+    for (int c = 0; c < n; ++c) {
+        const QString name = c < tr.columnNames.size() ? tr.columnNames[c] : stmt.columnName(c);
+        QString declared = stmt.columnDeclaredType(c);
+        if (declared.isEmpty() && c < tr.columnBinds.size() && !tr.columnBinds[c].isEmpty()) {
+            // A column that is only a bind takes the bound value's type.
+            if (const Param *p = params.find(tr.columnBinds[c]))
+                declared = declaredTypeOf(p->value);
+        }
+        if (declared.isEmpty() && c < tr.columnTypes.size())
+            declared = tr.columnTypes[c];
+        fields.push_back(fieldForDeclaredType(name, declared));
+    }
+    return fields;
 }
 
 DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params)
@@ -573,22 +605,8 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
     auto lease = d->prepareBound(tr.statements.at(0), params, sql);
     Statement &stmt = *lease;
     const int n = stmt.columnCount();
-    std::vector<Field> fields;
-    fields.reserve(std::size_t(n));
-    bool typesKnown = true;
-    for (int c = 0; c < n; ++c) {
-        const QString name = c < tr.columnNames.size() ? tr.columnNames[c] : stmt.columnName(c);
-        QString declared = stmt.columnDeclaredType(c);
-        if (declared.isEmpty() && c < tr.columnBinds.size() && !tr.columnBinds[c].isEmpty()) {
-            // A column that is only a bind takes the bound value's type.
-            if (const Param *p = params.find(tr.columnBinds[c]))
-                declared = declaredTypeOf(p->value);
-        }
-        if (declared.isEmpty() && c < tr.columnTypes.size())
-            declared = tr.columnTypes[c];
-        fields.push_back(fieldForDeclaredType(name, declared));
-        typesKnown = typesKnown && fields.back().type != FieldType::Unknown;
-    }
+    std::vector<Field> fields = describe(tr, stmt, params);
+    const bool typesKnown = std::none_of(fields.begin(), fields.end(), [](const Field &f) { return f.type == FieldType::Unknown; });
     std::vector<Variant> row(static_cast<std::size_t>(n));
     if (typesKnown) {
         DataSet result(fields);
@@ -623,6 +641,29 @@ DataSet SqliteBackend::selectTranslated(const QString &sql, const Params &params
     raw.fields() = std::move(fields);
     raw.first();
     return raw;
+}
+
+void SqliteBackend::fetchTranslated(const QString &sql, const Params &params, RowSink &sink)
+{
+    database();
+    const auto translation = d->translate(sql);
+    const sql::Translation &tr = *translation;
+    if (tr.kind != sql::Translation::Kind::Select) {
+        executeTranslated(sql, params);
+        sink.begin({});
+        return;
+    }
+    d->fillViews(tr, sql);
+    auto lease = d->prepareBound(tr.statements.at(0), params, sql);
+    Statement &stmt = *lease;
+    const std::vector<Field> fields = describe(tr, stmt, params);
+    sink.begin(fields);
+    std::vector<Variant> row(fields.size());
+    while (stmt.step()) {
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            row[c] = convert(stmt.column(int(c)), fields[c].type);
+        sink.row(row);
+    }
 }
 
 qint64 SqliteBackend::executeTranslated(const QString &sql, const Params &params)

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace r20::sql {
+struct Translation;
+}
+
 namespace r20::db::sqlite {
 
 // The embedded plant: one SQLite file, opened read-only unless the connection
@@ -19,7 +23,9 @@ public:
 
     void close() override;
     DataSet select(const QString &sql, const Params &params) override;
+    void fetch(const QString &sql, const Params &params, RowSink &sink) override;
     qint64 execute(const QString &sql, const Params &params) override;
+    void setCancelled(bool cancelled) override;
     StatementCacheFigures statementCache() const override;
     // A read transaction held from begin to end: the file's shared lock keeps
     // every writer's commit out until it ends (a writer waits, then fails with
@@ -37,6 +43,8 @@ public:
 
 private:
     DataSet selectTranslated(const QString &sql, const Params &params);
+    void fetchTranslated(const QString &sql, const Params &params, RowSink &sink);
+    std::vector<Field> describe(const sql::Translation &tr, Statement &stmt, const Params &params) const;
     qint64 executeTranslated(const QString &sql, const Params &params);
 
     struct Impl;

@@ -3,6 +3,7 @@
 // RAII wrapper of one SQLite database handle and its statements. The rest of
 // the module sees no sqlite3 type: values cross as r20::Variant.
 
+#include "core/error.h"
 #include "core/variant.h"
 
 #include <QByteArray>
@@ -16,6 +17,12 @@ namespace r20::db::sqlite {
 
 class Statement;
 
+// A failure of SQLite (its extended result code and message) on the plant
+// file `plant`, as the user reads it: busy, damaged, truncated, read-only and
+// full name the plant and say what to do; constraint failures read as
+// Oracle's; the module's own ORA- texts pass unchanged.
+DbError plantError(int rc, const QString &sqliteMessage, const QString &plant, bool openedReadOnly, const QString &sql);
+
 class Database {
 public:
     // Image: a private in-memory database kept as one file image (path
@@ -26,7 +33,8 @@ public:
     // Opens a file (":memory:" for a private in-memory database). A missing
     // file is an error unless mode is Create. A read-only open first rolls back
     // what a killed writer left in a hot journal (in a private copy when the
-    // file may not be written). Throws DbError.
+    // file may not be written, unlinked once open, so that no copy outlives
+    // the process; copies of killed processes go at the next open). Throws DbError.
     Database(const QString &path, Mode mode);
     ~Database();
     Database(const Database &) = delete;
@@ -57,6 +65,10 @@ public:
     bool isReadOnly() const;
     bool inTransaction() const; // a BEGIN not yet committed or rolled back
     QString path() const;
+    // While set, the statement running now fails (SQLITE_INTERRUPT) at its
+    // next step, and so does every later one. Safe from any thread while the
+    // database is open.
+    void setCancelled(bool cancelled);
 
     struct Impl;
 
