@@ -464,7 +464,7 @@ void SqliteBackend::beginSnapshot()
         db.exec(QStringLiteral("SELECT count(*) FROM main.sqlite_schema"));
     } catch (...) {
         try {
-            db.exec(QStringLiteral("ROLLBACK"));
+            db.endTransaction(false);
         } catch (const Error &) {
         }
         throw;
@@ -482,11 +482,11 @@ void SqliteBackend::endSnapshot() noexcept
         // Only the session's temporary tables were written: committing them
         // keeps the scratch lists and the views' rows for the next run.
         try {
-            d->db->exec(QStringLiteral("COMMIT"));
+            d->db->endTransaction(true);
             kept = true;
         } catch (const Error &) {
             try {
-                d->db->exec(QStringLiteral("ROLLBACK"));
+                d->db->endTransaction(false);
             } catch (const Error &) {
             }
         }

@@ -396,6 +396,23 @@ void Database::exec(const QString &sql)
     }
 }
 
+void Database::endTransaction(bool commit)
+{
+    if (sqlite3_get_autocommit(d->db) != 0)
+        return; // no transaction open
+    // Neither the cancel flag nor the progress handler may stop it.
+    sqlite3_progress_handler(d->db, 0, nullptr, nullptr);
+    char *err = nullptr;
+    const int rc = sqlite3_exec(d->db, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, &err);
+    sqlite3_progress_handler(d->db, 10000, stopProgress, d.get());
+    if (rc != SQLITE_OK) {
+        const QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw plantError(sqlite3_extended_errcode(d->db), message, d->path, d->readOnly,
+                         commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    }
+}
+
 Statement Database::prepare(const QString &sql, bool persistent)
 {
     sqlite3_stmt *stmt = nullptr;

@@ -64,6 +64,10 @@ public:
     qint64 lastInsertRowId() const;
     bool isReadOnly() const;
     bool inTransaction() const; // a BEGIN not yet committed or rolled back
+    // Commits (or rolls back) the open transaction. Runs also on a cancelled
+    // connection or after a stop request: a stopped run must not leave its
+    // transaction, and the plant's lock, behind. Throws DbError when it fails.
+    void endTransaction(bool commit);
     QString path() const;
     // While set, the statement running now fails (SQLITE_INTERRUPT) at its
     // next step, and so does every later one. Safe from any thread while the
