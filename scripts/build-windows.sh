@@ -55,7 +55,7 @@ $strip "$out"/tests/*.exe
 # and nothing to load beside it but the system's own DLLs.
 dll=$out/r20module.dll
 file "$dll" | grep -q 'PE32 executable (DLL).*Intel 80386' || { file "$dll"; echo "r20module.dll is not a 32-bit DLL"; exit 1; }
-exports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk 'NF==3 && $1 ~ /^\[/ {print $3}' | sort | tr '\n' ' ')
+exports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^\t\[ *[0-9]+\] / {print $3}' | sort | tr '\n' ' ')
 [ "$exports" = "DBSyncXE Ex_F_RRastreabilidadeSinteseDesossaV6 LibExit SetEmpresa " ] ||
   { echo "unexpected exports: $exports"; exit 1; }
 for f in "$dll" "$out/r20.exe" "$out/r20-host.exe"; do
