@@ -27,6 +27,7 @@
 
 #include "small_disk.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace r20;
@@ -270,6 +271,33 @@ TEST_F(TableExportTest, SpreadsheetAndCsvTotalsAreThePdfsInEachVariant)
             EXPECT_EQ(r.size(), csv.records.front().size()) << r.join(QLatin1Char(';')).toStdString();
         }
     }
+}
+
+// A footer's sums count wherever they stand in it: moved into a region, the
+// destination totals still reach the workbook and the CSV, equal to the
+// PDF's, which prints them from the same run.
+TEST_F(TableExportTest, SumsInsideARegionAreThePdfsToo)
+{
+    engine::Band &footer = report->ppRelatorio().band(QStringLiteral("ppGroupFooterBand5"));
+    engine::PrintObject &region = footer.addRegion(QStringLiteral("rgnTotalDestino"), {0, 0, 184.6, footer.height});
+    for (const char *name : {"ppDBCalc3", "ppDBCalc1", "ppDBCalc2"}) {
+        std::unique_ptr<engine::PrintObject> sum = footer.take(QString::fromLatin1(name));
+        ASSERT_NE(sum, nullptr) << name;
+        region.add(std::move(sum));
+    }
+    ASSERT_EQ(footer.findObject(QStringLiteral("ppDBCalc2")), region.findObject(QStringLiteral("ppDBCalc2")));
+
+    const FilterChoices c = defaultChoices();
+    writeReportPdf(*report, c, file("r20.pdf"));
+    writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
+    writeReportTable(*report, c, file("r20.csv"), TableFormat::Csv);
+    const std::vector<Total> pdf = pdfTotals(file("r20.pdf"));
+    const auto destinations = std::count_if(pdf.begin(), pdf.end(), [](const Total &t) {
+        return t.startsWith(QLatin1String("TOTAL DO DESTINO:|")) && !t.contains(QLatin1Char('?'));
+    });
+    EXPECT_GE(destinations, 3) << show(pdf); // each destination of OP 501 at least
+    EXPECT_EQ(show(csvTotals(readCsv(file("r20.csv")))), show(pdf));
+    EXPECT_EQ(show(xlsxTotals(xlsxFacts(file("r20.xlsx")))), show(pdf));
 }
 
 // The workbook as a spreadsheet shows it: frozen headings, the report's
