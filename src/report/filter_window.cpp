@@ -582,7 +582,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
         void operator()(forms::TCF_Preview7 *window) const { window->deleteLater(); }
     };
     std::unique_ptr<forms::TCF_Preview7, Release> preview(new forms::TCF_Preview7(nullptr));
-    addTableExports(*preview, *m_report);
+    addExportFormats(*preview, *m_report);
     deliverTypedAhead(preview.get());
     preview->Execute(&m_report->ppRelatorio());
 }

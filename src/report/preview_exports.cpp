@@ -1,21 +1,25 @@
 #include "report/preview_exports.h"
 
+#include "core/error.h"
+#include "engine/viewer.h"
 #include "forms/preview_window.h"
-#include "report/csv_writer.h"
-#include "report/table_export.h"
-#include "report/xlsx_writer.h"
+#include "report/output_formats.h"
 
 namespace r20::report {
 
-void addTableExports(forms::TCF_Preview7 &preview, R20Report &report)
+void addExportFormats(forms::TCF_Preview7 &preview, R20Report &report)
 {
-    // The preview has laid out every page before it calls these, so the table
-    // walks the same open data sets without disturbing the layout.
-    preview.addExportFormat({QStringLiteral("Excel (.xlsx)"), QStringLiteral("xlsx"), QStringLiteral("Planilha do Excel (*.xlsx)"),
-                             [&report](const QString &fileName) { writeXlsx(buildReportTable(report), fileName); }});
-    preview.addExportFormat({QStringLiteral("CSV (separado por ;)"), QStringLiteral("csv"),
-                             QStringLiteral("Texto separado por ponto e vírgula (*.csv)"),
-                             [&report](const QString &fileName) { writeCsv(buildReportTable(report), fileName); }});
+    // The preview has laid out every page before it calls a writer, so a
+    // format written from the rows walks the same open data sets without
+    // disturbing the layout, and one written from the pages writes those.
+    for (const OutputFormat &format : outputFormats()) {
+        preview.addExportFormat({format.caption, format.extension, format.filter, [&preview, &report, &format](const QString &fileName) {
+                                     engine::ReportDocument *pages = preview.viewer()->document();
+                                     if (!pages)
+                                         throw Error(QStringLiteral("Não há relatório na visualização."));
+                                     format.write(report, *pages, fileName);
+                                 }});
+    }
 }
 
 } // namespace r20::report

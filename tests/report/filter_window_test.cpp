@@ -4,6 +4,7 @@
 #include "lookup/multi_lookup.h"
 #include "ui/num_edit.h"
 #include "report/filter_window.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 #include "engine/viewer.h"
@@ -360,15 +361,17 @@ TEST_F(WindowTest, MemoExitLabelsAndTheRunFromTheControls)
     EXPECT_GT(window->report().cds_Relatorio.rowCount(), 0);
 }
 
-// The preview of "&Visualiza" offers the report's rows as Excel and CSV: the
-// same rows and totals as the run it shows (the bytes a separate run writes).
-TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
+// The preview of "&Visualiza" offers every output format of the report, in
+// the format table's order, and writes each from the run it shows: its pages
+// as PDF and PDF/A, its rows and totals as Excel and CSV (the bytes a
+// separate run writes).
+TEST_F(WindowTest, PreviewExportsTheRunInEveryFormat)
 {
     window->show();
     window->dtDataInicio->setDate(test::kProducao);
     window->dtDataFim->setDate(test::kProducao);
     QTemporaryDir out;
-    QStringList offered, proposed;
+    QStringList offered, proposed, entries;
     auto answerSaveDialog = [&](const QString &fileName) {
         whenModal([&offered, &proposed, fileName](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
@@ -382,19 +385,19 @@ TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
             return true;
         });
     };
+    const std::vector<OutputFormat> &formats = outputFormats();
     bool exported = false;
     whenModal([&](QWidget *w) {
         auto *preview = qobject_cast<forms::TCF_Preview7 *>(w);
         if (!preview || !preview->viewer()->isComplete())
             return false;
         auto *menu = preview->findChild<QMenu *>(QStringLiteral("MenuExportar"));
-        for (QAction *a : menu->actions()) {
-            if (a->text().startsWith(QLatin1String("Excel"))) {
-                answerSaveDialog(out.filePath(QStringLiteral("r20.xlsx")));
-                a->trigger();
-            } else if (a->text().startsWith(QLatin1String("CSV"))) {
-                answerSaveDialog(out.filePath(QStringLiteral("r20.csv")));
-                a->trigger();
+        const QList<QAction *> actions = menu->actions();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            entries << actions[i]->text();
+            if (i < qsizetype(formats.size())) {
+                answerSaveDialog(out.filePath(formats[std::size_t(i)].name + QLatin1Char('.') + formats[std::size_t(i)].extension));
+                actions[i]->trigger();
             }
         }
         exported = true;
@@ -404,21 +407,28 @@ TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
     window->Visualiza1Click();
     ASSERT_TRUE(exported);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(offered, QStringList(2, QDir(forms::TCF_Preview7::exportFolder()).absolutePath()));
-    // A name in the user's language that tells the period, not "Report".
-    EXPECT_EQ(proposed, (QStringList{QStringLiteral("R20 Desossa 15-03-2024.xlsx"), QStringLiteral("R20 Desossa 15-03-2024.csv")}));
+    QStringList captions, names;
+    for (const OutputFormat &f : formats) {
+        captions << f.caption + QStringLiteral(" ...");
+        // A name in the user's language that tells the period, not "Report".
+        names << QStringLiteral("R20 Desossa 15-03-2024.") + f.extension;
+    }
+    EXPECT_EQ(entries, captions);
+    EXPECT_EQ(offered, QStringList(captions.size(), QDir(forms::TCF_Preview7::exportFolder()).absolutePath()));
+    EXPECT_EQ(proposed, names);
 
-    QFile xlsx(out.filePath(QStringLiteral("r20.xlsx")));
-    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(xlsx.read(2) == "PK") << "a workbook is a zip archive";
-    QFile csv(out.filePath(QStringLiteral("r20.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QByteArray fromPreview = csv.readAll();
+    auto bytes = [&](const QString &name) {
+        QFile f(out.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(bytes(QStringLiteral("pdf.pdf")).startsWith("%PDF-"));
+    EXPECT_FALSE(bytes(QStringLiteral("pdf.pdf")).contains("pdfaid:part"));
+    EXPECT_TRUE(bytes(QStringLiteral("pdfa.pdf")).contains("pdfaid:part=\"1\""));
+    EXPECT_TRUE(bytes(QStringLiteral("xlsx.xlsx")).startsWith("PK")) << "a workbook is a zip archive";
+    const QByteArray fromPreview = bytes(QStringLiteral("csv.csv"));
     EXPECT_TRUE(fromPreview.contains("TOTAL DO DESTINO:"));
-    writeReportTable(window->report(), window->report().choices(), out.filePath(QStringLiteral("run.csv")), TableFormat::Csv);
-    QFile run(out.filePath(QStringLiteral("run.csv")));
-    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
-    EXPECT_EQ(fromPreview, run.readAll());
+    writeReport(window->report(), window->report().choices(), out.filePath(QStringLiteral("run.csv")), outputFormat(u"csv"));
+    EXPECT_EQ(fromPreview, bytes(QStringLiteral("run.csv")));
 }
 
 // A run that finds nothing shows its blank page, and the status line says why.

@@ -1,6 +1,8 @@
 // Printing through the system's real print path: a CUPS queue that turns each
 // job into a PDF file (scripts/start-cups.sh sets it up).
 #include "report/r20_report.h"
+#include "report/output_formats.h"
+#include "report/report_output.h"
 #include "report/report_print.h"
 
 #include "report/pdf_text.h"
@@ -92,7 +94,7 @@ TEST(PrintTest, TheReportPrintsOnACupsQueue)
     // compared line by line in shape with the same run written directly.
     QTemporaryDir dir;
     const QString direct = dir.path() + QStringLiteral("/direct.pdf");
-    writeReportPdf(report, c, direct);
+    writeReport(report, c, direct, outputFormat(u"pdf"));
     auto linesPerPage = [](const QString &pdf) {
         QList<int> counts;
         for (const QString &page : test::pdfText(pdf).split(QLatin1Char('\f'))) {

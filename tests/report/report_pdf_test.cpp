@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 
@@ -124,7 +125,7 @@ TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
         SCOPED_TRACE(k.name);
         FilterChoices c = defaultChoices();
         k.set(c, plant);
-        const RunFigures figures = writeReportPdf(*report, c, pdf);
+        const RunFigures figures = writeReport(*report, c, pdf, outputFormat(u"pdf"));
         EXPECT_EQ(figures.pages, k.pages);
         const QString text = test::pdfText(pdf);
         EXPECT_EQ(text.count(QLatin1Char('\f')), k.pages);
@@ -143,10 +144,10 @@ TEST_F(ReportPdfTest, AFailedRunLeavesNoFile)
 {
     FilterChoices c = defaultChoices();
     c.ordensProducao = QStringLiteral("501\n50x");
-    EXPECT_THROW(writeReportPdf(*report, c, pdf), Error);
+    EXPECT_THROW(writeReport(*report, c, pdf, outputFormat(u"pdf")), Error);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{});
-    EXPECT_THROW(writeReportPdf(*report, defaultChoices(), out.path() + QStringLiteral("/missing/dir/r20.pdf")), Error);
+    EXPECT_THROW(writeReport(*report, defaultChoices(), out.path() + QStringLiteral("/missing/dir/r20.pdf"), outputFormat(u"pdf")), Error);
 }
 
 // Positions of the printed objects, against the layout's millimetres.
@@ -154,7 +155,7 @@ TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
 {
     FilterChoices c = defaultChoices();
     c.ordensProducao = QStringLiteral("501");
-    writeReportPdf(*report, c, pdf);
+    writeReport(*report, c, pdf, outputFormat(u"pdf"));
     const std::vector<test::PdfWord> words = test::pdfWords(pdf);
 
     constexpr double margin = 12.7;

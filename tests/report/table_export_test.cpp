@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "db/sqlite/sqlite_database.h"
 #include "report/csv_writer.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 #include "report/table_export.h"
@@ -205,6 +206,11 @@ protected:
         session.reset();
     }
     QString file(const char *name) const { return out.filePath(QString::fromLatin1(name)); }
+    // The run for `choices` in one of the report's formats, to file(name).
+    void write(const FilterChoices &choices, const char *format, const char *name)
+    {
+        writeReport(*report, choices, file(name), outputFormat(QString::fromLatin1(format)));
+    }
 
     test::Plant plant{{.rows = test::PlantRows::Report}};
     std::unique_ptr<test::Session> session;
@@ -250,9 +256,9 @@ TEST_F(TableExportTest, SpreadsheetAndCsvTotalsAreThePdfsInEachVariant)
         SCOPED_TRACE(k.name);
         FilterChoices c = defaultChoices();
         k.set(c);
-        writeReportPdf(*report, c, file("r20.pdf"));
-        writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
-        writeReportTable(*report, c, file("r20.csv"), TableFormat::Csv);
+        write(c, "pdf", "r20.pdf");
+        write(c, "xlsx", "r20.xlsx");
+        write(c, "csv", "r20.csv");
 
         const std::vector<Total> pdf = pdfTotals(file("r20.pdf"));
         const CsvFile csv = readCsv(file("r20.csv"));
@@ -288,9 +294,9 @@ TEST_F(TableExportTest, SumsInsideARegionAreThePdfsToo)
     ASSERT_EQ(footer.findObject(QStringLiteral("ppDBCalc2")), region.findObject(QStringLiteral("ppDBCalc2")));
 
     const FilterChoices c = defaultChoices();
-    writeReportPdf(*report, c, file("r20.pdf"));
-    writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
-    writeReportTable(*report, c, file("r20.csv"), TableFormat::Csv);
+    write(c, "pdf", "r20.pdf");
+    write(c, "xlsx", "r20.xlsx");
+    write(c, "csv", "r20.csv");
     const std::vector<Total> pdf = pdfTotals(file("r20.pdf"));
     const auto destinations = std::count_if(pdf.begin(), pdf.end(), [](const Total &t) {
         return t.startsWith(QLatin1String("TOTAL DO DESTINO:|")) && !t.contains(QLatin1Char('?'));
@@ -323,7 +329,7 @@ TEST_F(TableExportTest, WorkbookSheetsFormatsAndEntries)
         SCOPED_TRACE(k.name);
         FilterChoices c = defaultChoices();
         c.totalizarPorHabilitacao = k.grouped;
-        writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
+        write(c, "xlsx", "r20.xlsx");
         const QStringList facts = xlsxFacts(file("r20.xlsx"));
         for (const QString &f : k.present) {
             EXPECT_TRUE(facts.contains(f)) << f.toStdString() << " not in\n" << facts.join(QLatin1Char('\n')).toStdString();
@@ -361,9 +367,9 @@ TEST_F(TableExportTest, EveryCopySaysWhatItIsAndWhichFilters)
         typed << QString::number(900000 + n);
     c.ordensProducao = typed.join(QLatin1Char('\n'));
     c.lblOrdemProducao.clear();
-    writeReportPdf(*report, c, file("r20.pdf"));
-    writeReportPdf(*report, c, file("r20a.pdf"), {}, true);
-    writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
+    write(c, "pdf", "r20.pdf");
+    write(c, "pdfa", "r20a.pdf");
+    write(c, "xlsx", "r20.xlsx");
 
     const QString title = QString::fromUtf16(kTituloRelatorio);
     const QString orders = QStringLiteral("Ordem Produção: ") + typed.join(QStringLiteral(", "));
@@ -563,7 +569,7 @@ TEST(CsvInCalc, HostileTextsStayTextCodesKeepTheirZerosNumbersAreNumbers)
     c.quebraLoteEUA = true;
     QTemporaryDir out;
     const QString csv = out.filePath(QStringLiteral("r20.csv"));
-    writeReportTable(report, c, csv, TableFormat::Csv);
+    writeReport(report, c, csv, outputFormat(u"csv"));
     const std::vector<QStringList> written = readCsv(csv).records;
 
     QProcess calc;
