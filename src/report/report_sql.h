@@ -10,6 +10,17 @@
 #include <QStringList>
 #include <QStringView>
 
+namespace r20::report {
+
+// The report's scratch lists (CLAUSULA_IN keys), which its statements read
+// by number (`chave = 1`); whoever fills a list for them uses these.
+inline constexpr int kListaOrdens = 1;         // production orders: typed, else those the filters select
+inline constexpr int kListaTiposPeca = 2;      // cut types: 1 traseiro, 2 ponta de agulha, 3 dianteiro
+inline constexpr int kListaDestinos = 3;       // destination siglas
+inline constexpr int kListaOrdensSemSaida = 4; // orders with entries but no output
+
+} // namespace r20::report
+
 namespace r20::report::sql {
 
 // The text of the statement <name>.sql; an unknown name raises Error.

@@ -127,7 +127,7 @@ TEST_F(WindowTest, DefaultsOnEveryShow)
     const QDate hoje = session::GetDataHoraServidor(session->connection()).date();
     for (int show = 0; show < 2; ++show) {
         SCOPED_TRACE(show == 0 ? "first show" : "second show");
-        session::InsereClausulaIn(session->connection(), 1, Variant::fromInt32(77));
+        session::InsereClausulaIn(session->connection(), kListaOrdens, Variant::fromInt32(77));
         window->show();
         EXPECT_EQ(window->dblLinhaProducao->currentText(), QStringLiteral("<Todas>"));
         EXPECT_EQ(window->dblLinhaProducao->currentData().toDouble(), 0);
@@ -143,7 +143,7 @@ TEST_F(WindowTest, DefaultsOnEveryShow)
         EXPECT_NE(window->dtDataAbateFim->palette().color(QPalette::Base), QColor(Qt::white));
         EXPECT_EQ(window->filtrarDataProducao, 1);
         EXPECT_EQ(window->filtrarDataAbate, 0);
-        EXPECT_EQ(lista(1), QStringList{});
+        EXPECT_EQ(lista(kListaOrdens), QStringList{});
         // What the user changes; the next show resets the line and the dates only.
         window->dblLinhaProducao->setCurrentIndex(2);
         window->dtDataInicio->setDate(QDate(2020, 1, 1));
@@ -249,7 +249,7 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     EXPECT_EQ(offered, (QStringList{"CHI", "UE"})); // EUA is inactive, hidden by the dialog's own filter
     EXPECT_EQ(window->edtDestinos->toPlainText(), QStringLiteral("CHI\nUE"));
     EXPECT_EQ(selectedLines(window->edtDestinos), QStringLiteral("CHI\nUE"));
-    EXPECT_EQ(lista(3), (QStringList{"CHI", "UE"}));
+    EXPECT_EQ(lista(kListaDestinos), (QStringList{"CHI", "UE"}));
 
     offered.clear();
     answerLookup(&offered, false);
@@ -260,7 +260,7 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     // A bad line stops the order lookup before it opens.
     window->edtOrdemProducao->setPlainText(QStringLiteral("501\n5 0"));
     EXPECT_THROW(window->btnOrdemProducaoClick(), Error);
-    EXPECT_EQ(lista(1), QStringList{QStringLiteral("501")});
+    EXPECT_EQ(lista(kListaOrdens), QStringList{QStringLiteral("501")});
 }
 
 TEST_F(WindowTest, ProductCheck)
@@ -288,7 +288,7 @@ TEST_F(WindowTest, ProductCheck)
         EXPECT_EQ(aborted, k.refused) << k.value;
         EXPECT_EQ(window->txtProduto->text(), QString::fromUtf8(k.caption)) << k.value;
         EXPECT_EQ(window->edtProduto->Value(), k.value) << k.value;
-        EXPECT_EQ(errors, k.refused ? QStringList{QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique.")}
+        EXPECT_EQ(errors, k.refused ? QStringList{QString::fromUtf16(kProdutoNaoLocalizado)}
                                     : QStringList{})
             << k.value;
     }
@@ -561,7 +561,7 @@ TEST_F(FilterWindow, KeyboardWalk)
     EXPECT_FALSE(seen.assinaturas);
     EXPECT_TRUE(seen.quebraLoteEUA);
     // The run itself went through: its scratch list holds the typed order.
-    EXPECT_EQ(lista(1), QStringList{QStringLiteral("501")});
+    EXPECT_EQ(lista(kListaOrdens), QStringList{QStringLiteral("501")});
 }
 
 // While the report's queries run (here they wait for another program that

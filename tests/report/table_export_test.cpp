@@ -14,6 +14,7 @@
 #include "report/pdf_text.h"
 #include "app.h"
 #include "plant.h"
+#include "report_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -178,44 +179,17 @@ std::string show(const std::vector<Total> &totals)
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
-FilterChoices defaultChoices()
-{
-    FilterChoices c;
-    c.dataInicio = c.dataFim = test::kProducao;
-    c.dataAbateInicio = c.dataAbateFim = test::kAbate;
-    return c;
-}
-
 const QString kHeader = QStringLiteral("O.P.|Habilitação|Produto|Descrição|Código de Rastreabilidade|Conservação|Destino|Peças|Volume (cx)|Peso");
 const QString kHeaderLote =
     QStringLiteral("O.P.|Habilitação|Lote EUA|Produto|Descrição|Código de Rastreabilidade|Conservação|Destino|Peças|Volume (cx)|Peso");
 
-class TableExportTest : public ::testing::Test {
+// The report's fixture, writing the run in any of its formats.
+class TableExportTest : public test::ReportTest {
 protected:
-    void SetUp() override
-    {
-        test::app();
-        test::useBrazilianFormats();
-        session = std::make_unique<test::Session>(plant.path);
-        report = std::make_unique<R20Report>(session->connection());
-        report->setLogoSource([] { return std::optional<QImage>(); });
-    }
-    void TearDown() override
-    {
-        report.reset();
-        session.reset();
-    }
-    QString file(const char *name) const { return out.filePath(QString::fromLatin1(name)); }
-    // The run for `choices` in one of the report's formats, to file(name).
     void write(const FilterChoices &choices, const char *format, const char *name)
     {
         writeReport(*report, choices, file(name), outputFormat(QString::fromLatin1(format)));
     }
-
-    test::Plant plant{{.rows = test::PlantRows::Report}};
-    std::unique_ptr<test::Session> session;
-    std::unique_ptr<R20Report> report;
-    QTemporaryDir out;
 };
 
 TEST_F(TableExportTest, SpreadsheetAndCsvTotalsAreThePdfsInEachVariant)
@@ -254,7 +228,7 @@ TEST_F(TableExportTest, SpreadsheetAndCsvTotalsAreThePdfsInEachVariant)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         k.set(c);
         write(c, "pdf", "r20.pdf");
         write(c, "xlsx", "r20.xlsx");
@@ -293,7 +267,7 @@ TEST_F(TableExportTest, SumsInsideARegionAreThePdfsToo)
     }
     ASSERT_EQ(footer.findObject(QStringLiteral("ppDBCalc2")), region.findObject(QStringLiteral("ppDBCalc2")));
 
-    const FilterChoices c = defaultChoices();
+    const FilterChoices c = defaultChoices(test::kProducao);
     write(c, "pdf", "r20.pdf");
     write(c, "xlsx", "r20.xlsx");
     write(c, "csv", "r20.csv");
@@ -327,7 +301,7 @@ TEST_F(TableExportTest, WorkbookSheetsFormatsAndEntries)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         c.totalizarPorHabilitacao = k.grouped;
         write(c, "xlsx", "r20.xlsx");
         const QStringList facts = xlsxFacts(file("r20.xlsx"));
@@ -361,7 +335,7 @@ TEST_F(TableExportTest, WorkbookSheetsFormatsAndEntries)
 // long a list the page header shortens.
 TEST_F(TableExportTest, EveryCopySaysWhatItIsAndWhichFilters)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     QStringList typed{QStringLiteral("501"), QStringLiteral("502"), QStringLiteral("503"), QStringLiteral("504")};
     for (int n = 0; n < 400; ++n)
         typed << QString::number(900000 + n);
@@ -565,7 +539,7 @@ TEST(CsvInCalc, HostileTextsStayTextCodesKeepTheirZerosNumbersAreNumbers)
     test::Session session(plant.path);
     R20Report report(session.connection());
     report.setLogoSource([] { return std::optional<QImage>(); });
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.quebraLoteEUA = true;
     QTemporaryDir out;
     const QString csv = out.filePath(QStringLiteral("r20.csv"));

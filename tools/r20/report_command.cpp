@@ -185,12 +185,12 @@ int runReport(const QCommandLineParser &p, Streams &streams, const report::Outpu
     connection.params().setValue(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
     connection.open();
 
-    // The window's defaults: the server's day, and the day before for slaughter.
-    const QDate today = session::GetDataHoraServidor(connection).date();
-    c.dataInicio = from.isValid() ? from : today;
-    c.dataFim = to.isValid() ? to : today;
-    c.dataAbateInicio = slaughterFrom.isValid() ? slaughterFrom : today.addDays(-1);
-    c.dataAbateFim = slaughterTo.isValid() ? slaughterTo : today.addDays(-1);
+    // The dates not given are the window's, on the server's day.
+    const report::FilterChoices defaults = report::defaultChoices(session::GetDataHoraServidor(connection).date());
+    c.dataInicio = from.isValid() ? from : defaults.dataInicio;
+    c.dataFim = to.isValid() ? to : defaults.dataFim;
+    c.dataAbateInicio = slaughterFrom.isValid() ? slaughterFrom : defaults.dataAbateInicio;
+    c.dataAbateFim = slaughterTo.isValid() ? slaughterTo : defaults.dataAbateFim;
 
     report::R20Report report(connection);
     // The line and the product are looked up in the state the run reads.
@@ -211,7 +211,7 @@ int runReport(const QCommandLineParser &p, Streams &streams, const report::Outpu
     // The window's product check, with its message.
     const auto descricao = report.descricaoProduto(c.produto);
     if (!descricao)
-        throw Error(QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
+        throw Error(QString::fromUtf16(report::kProdutoNaoLocalizado));
     c.txtProduto = *descricao;
 
     const report::RunFigures figures = report::writeReport(report, c, out, format, [&](int pages) {
