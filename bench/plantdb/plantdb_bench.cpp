@@ -10,7 +10,7 @@
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "plantdb/session_objects.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "session/db_routines.h"
 #include "session/global_library.h"
 #include "sql/functions.h"

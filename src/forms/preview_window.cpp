@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "engine/document.h"
 #include "engine/model.h"
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 #include "forms/base_form.h"
 #include "ui/num_edit.h"
 #include "ui/error_box.h"

@@ -4,7 +4,7 @@
 #include "core/format_settings.h"
 #include "engine/text_fit.h"
 #include "report/report_definition.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "session/db_routines.h"
 
 #include <QElapsedTimer>

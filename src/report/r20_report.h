@@ -13,7 +13,7 @@
 #include "engine/model.h"
 #include "engine/pipeline.h"
 #include "report/filter_choices.h"
-#include "report/report_sql.h" // the scratch-list keys
+#include "report_sql/report_sql.h" // the scratch-list keys
 
 #include <QImage>
 #include <QStringList>

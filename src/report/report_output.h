@@ -1,7 +1,7 @@
 #pragma once
 
 // Output of one run of the R20 report without a window: to a file in any of
-// its formats (and, with the widgets, to a printer: report/report_print.h).
+// its formats (and, with the widgets, to a printer: report_window/report_print.h).
 // `r20` and the benchmarks go through here.
 
 #include "report/filter_choices.h"

@@ -3,7 +3,7 @@
 #include "engine/document.h"
 #include "engine/page.h"
 #include "engine/render.h"
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 #include "forms_test_util.h"
 #include "ui/num_edit.h"
 #include "core/safe_file.h"

@@ -5,7 +5,7 @@
 #include "plant.h"
 #include "statements.h"
 #include "plantdb/schema.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "session/db_routines.h"
 
 #include <QCryptographicHash>

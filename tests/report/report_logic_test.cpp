@@ -2,7 +2,7 @@
 #include "core/format_settings.h"
 #include "db/query.h"
 #include "report/r20_report.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 
 #include "app.h"
 #include "plant.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // Statements of the R20 report, in Oracle SQL. Each is a file of
-// src/report/sql, built into the library as a resource, and goes to the
+// src/report_sql, built into the library as a resource, and goes to the
 // database exactly as the file holds it (its final line break aside). The
 // production-order lookup and the order selection are assembled from pieces:
 // in their files a line "-- @name" opens the piece called name.

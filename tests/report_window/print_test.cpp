@@ -3,7 +3,7 @@
 #include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
-#include "report/report_print.h"
+#include "report_window/report_print.h"
 
 #include "report/pdf_text.h"
 #include "app.h"

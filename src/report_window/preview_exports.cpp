@@ -1,7 +1,7 @@
-#include "report/preview_exports.h"
+#include "report_window/preview_exports.h"
 
 #include "core/error.h"
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 #include "forms/preview_window.h"
 #include "report/output_formats.h"
 
