@@ -10,7 +10,9 @@
 # build that stops midway resumes at the library it was building. The last line
 # printed on stdout is the prefix.
 #
-# Usage (as root, Debian 12): build-deps.sh [--print-key]
+# Usage (as root, Debian 12): build-deps.sh [--cached]
+#   --cached  installs and builds nothing: prints the prefix and exits 0 when it is
+#             cached for what this machine has installed, else exits 1
 # Env: R20_WINDOWS_CACHE (default /var/cache/r20-windows), JOBS (default: cores).
 set -euo pipefail
 
@@ -25,7 +27,10 @@ triple=i686-w64-mingw32
 
 say() { printf '[deps %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
-need_packages g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
+only_cached=0
+[ "${1:-}" = --cached ] && only_cached=1
+
+[ $only_cached = 1 ] || need_packages g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
   mingw-w64-i686-dev libz-mingw-w64-dev cmake ninja-build perl patch xz-utils make tcl \
   dpkg-dev autoconf automake libtool qt6-base-dev qt6-base-dev-tools libgtest-dev >&2
 
@@ -45,7 +50,6 @@ key_text=$(
   sha256sum "$0" "$toolchain" | cut -d' ' -f1
 )
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
-if [ "${1:-}" = --print-key ]; then echo "$key"; exit 0; fi
 
 prefix=$cache/deps-$key
 if [ -f "$prefix/.complete" ]; then
@@ -53,6 +57,7 @@ if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
+[ $only_cached = 0 ] || exit 1
 
 stage=$cache/.staging-$key
 work=${R20_WINDOWS_WORK:-/var/tmp/r20-windows-work}/$key
