@@ -2,7 +2,9 @@
 // docs/design.md: a file includes its own layer and the layers ranked below
 // it, never one beside or above it. The build already refuses a header of a
 // library the target does not link; this also catches a library that links
-// upward, and a file that no row of the table places.
+// upward, and a file that no row of the table places. And folder = library =
+// layer: each folder of src/ is built, adds one library named as itself and
+// has one row of the table, whose place is that folder.
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -236,6 +240,115 @@ TEST(Layers, CheckerRefusesWhatTheTableForbids)
     }
 }
 
+// The first arguments of the calls of `function` in a CMakeLists.txt, in
+// order: the libraries of r20_add_library, the folders of add_subdirectory.
+QStringList callsOf(const QString &cmake, const char *function)
+{
+    const QRegularExpression call(QStringLiteral(R"re(^\s*%1\(\s*([A-Za-z0-9_]+))re").arg(QLatin1String(function)),
+                                  QRegularExpression::MultilineOption);
+    QStringList names;
+    for (auto it = call.globalMatch(cmake); it.hasNext();)
+        names << it.next().captured(1);
+    return names;
+}
+
+// Where folders, libraries and rows disagree, one line each.
+QStringList checkFolders(const std::vector<Layer> &layers, const QStringList &folders,
+                         const QMap<QString, QString> &cmakeOf, const QStringList &built)
+{
+    QStringList faults;
+    for (const QString &folder : folders) {
+        if (!built.contains(folder))
+            faults << QStringLiteral("src/%1: not built by src/CMakeLists.txt").arg(folder);
+        const QStringList libraries = callsOf(cmakeOf.value(folder), "r20_add_library");
+        if (libraries != QStringList{folder})
+            faults << QStringLiteral("src/%1: adds the libraries [%2], not the one library %1")
+                          .arg(folder, libraries.join(QStringLiteral(", ")));
+        const auto row = std::find_if(layers.begin(), layers.end(), [&](const Layer &l) { return l.name == folder; });
+        if (row == layers.end())
+            faults << QStringLiteral("src/%1: no row of the layer table").arg(folder);
+        else if (row->places != QStringList{QStringLiteral("src/%1/").arg(folder)})
+            faults << QStringLiteral("layer %1: its place is [%2], not src/%1/").arg(folder, row->places.join(QStringLiteral(", ")));
+    }
+    for (const Layer &layer : layers) {
+        const bool inSrc = std::any_of(layer.places.begin(), layer.places.end(),
+                                       [](const QString &p) { return p.startsWith(QLatin1String("src/")); });
+        if (inSrc && !folders.contains(layer.name))
+            faults << QStringLiteral("layer %1: no folder src/%1").arg(layer.name);
+    }
+    for (const QString &dir : built) {
+        if (!folders.contains(dir))
+            faults << QStringLiteral("src/CMakeLists.txt: builds %1, which is no folder").arg(dir);
+    }
+    return faults;
+}
+
+TEST(Layers, CheckerFindsFoldersThatAreNotOneLibraryAndOneLayer)
+{
+    QString error;
+    const std::vector<Layer> layers = parseLayerTable(QString::fromUtf8(kTable), &error);
+    ASSERT_FALSE(layers.empty()) << error.toStdString();
+    // kTable's view row shares the engine's folder: fine in the sample above,
+    // not in a tree where folder = library = layer.
+    const QStringList sound{QStringLiteral("core"), QStringLiteral("db"), QStringLiteral("engine")};
+    QMap<QString, QString> cmake{
+        {QStringLiteral("core"), QStringLiteral("r20_add_library(core\n  SOURCES error.cpp)\n")},
+        {QStringLiteral("db"), QStringLiteral("r20_add_library(db SOURCES query.cpp)\n")},
+        {QStringLiteral("engine"), QStringLiteral("r20_add_library(engine SOURCES page.cpp)\n")},
+    };
+    std::vector<Layer> flat = layers;
+    flat.erase(std::remove_if(flat.begin(), flat.end(), [](const Layer &l) { return l.name == QLatin1String("view"); }), flat.end());
+    EXPECT_EQ(checkFolders(flat, sound, cmake, sound), QStringList{});
+
+    const struct {
+        const char *name;
+        std::function<void(std::vector<Layer> &, QStringList &, QMap<QString, QString> &, QStringList &)> change;
+        const char *fault;
+    } cases[] = {
+        {"two libraries in one folder",
+         [](auto &, auto &, auto &c, auto &) { c[QStringLiteral("engine")] += QStringLiteral("r20_add_library(view SOURCES viewer.cpp)\n"); },
+         "src/engine: adds the libraries [engine, view]"},
+        {"a library named otherwise", [](auto &, auto &, auto &c, auto &) { c[QStringLiteral("db")] = QStringLiteral("r20_add_library(data)"); },
+         "src/db: adds the libraries [data]"},
+        {"a layer of files in another's folder",
+         [&](auto &l, auto &, auto &, auto &) { l = layers; }, "layer view: no folder src/view"},
+        {"a folder without a row",
+         [](auto &, auto &f, auto &c, auto &b) {
+             f << QStringLiteral("ui");
+             b << QStringLiteral("ui");
+             c[QStringLiteral("ui")] = QStringLiteral("r20_add_library(ui)");
+         },
+         "src/ui: no row of the layer table"},
+        {"a folder not built", [](auto &, auto &, auto &, auto &b) { b.removeAll(QStringLiteral("db")); },
+         "src/db: not built by src/CMakeLists.txt"},
+    };
+    for (const auto &c : cases) {
+        std::vector<Layer> l = flat;
+        QStringList f = sound, b = sound;
+        QMap<QString, QString> m = cmake;
+        c.change(l, f, m, b);
+        const QStringList faults = checkFolders(l, f, m, b);
+        EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QString::fromUtf8(c.fault)))
+            << c.name << ": " << faults.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(Layers, EachFolderIsOneLibraryAndOneLayer)
+{
+    const QString root = QStringLiteral(R20_SOURCE_ROOT);
+    QString error;
+    const std::vector<Layer> layers = parseLayerTable(readText(root + QStringLiteral("/docs/design.md")), &error);
+    ASSERT_FALSE(layers.empty()) << error.toStdString();
+    const QStringList folders = QDir(root + QStringLiteral("/src")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_TRUE(folders.contains(QStringLiteral("engine_view"))) << "src/ was not found under " << root.toStdString();
+    QMap<QString, QString> cmake;
+    for (const QString &folder : folders)
+        cmake.insert(folder, readText(root + QStringLiteral("/src/%1/CMakeLists.txt").arg(folder)));
+    const QStringList built = callsOf(readText(root + QStringLiteral("/src/CMakeLists.txt")), "add_subdirectory");
+    const QStringList faults = checkFolders(layers, folders, cmake, built);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(Layers, EveryIncludeFollowsTheLayerTable)
 {
     const QString root = QStringLiteral(R20_SOURCE_ROOT);
@@ -255,11 +368,6 @@ TEST(Layers, EveryIncludeFollowsTheLayerTable)
         }
     }
     ASSERT_TRUE(files.contains(QStringLiteral("src/engine/render.h"))) << "the tree was not found under " << root.toStdString();
-    // The table places every file, and the report's core is its own layer.
-    EXPECT_NE(layerOf(layers, QStringLiteral("src/report/r20_report.cpp")),
-              layerOf(layers, QStringLiteral("src/report/filter_window.cpp")));
-    EXPECT_NE(layerOf(layers, QStringLiteral("src/engine/render.cpp")),
-              layerOf(layers, QStringLiteral("src/engine/viewer.cpp")));
 
     const QStringList faults = checkIncludes(layers, files);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();

@@ -10,7 +10,7 @@
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
 #include "plantdb/session_objects.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "session/db_routines.h"
 #include "session/global_library.h"
 #include "sql/functions.h"
@@ -191,21 +191,21 @@ int bench(const QStringList &args)
                                               "    and l.data_producao between :data_producao_inicial and :data_producao_final \n"
                                               "    and l.id_tabela_pcp is not null  "),
                             {{QStringLiteral("data_producao_inicial"), from}, {QStringLiteral("data_producao_final"), to}});
-    session::LimpaClausulaIn(c, 1);
+    session::LimpaClausulaIn(c, report::kListaOrdens);
     for (int r = 0; r < orders.rowCount(); ++r)
-        session::InsereClausulaIn(c, 1, Variant::fromDouble(orders.valueAt(r, 0).toDouble()));
-    session::LimpaClausulaIn(c, 2);
+        session::InsereClausulaIn(c, report::kListaOrdens, Variant::fromDouble(orders.valueAt(r, 0).toDouble()));
+    session::LimpaClausulaIn(c, report::kListaTiposPeca);
     for (int cut : {1, 2, 3})
-        session::InsereClausulaIn(c, 2, Variant::fromInt16(std::int16_t(cut)));
+        session::InsereClausulaIn(c, report::kListaTiposPeca, Variant::fromInt16(std::int16_t(cut)));
     const auto semSaida = run(c, statement(u"entradas_sem_saidas"),
                               {{QStringLiteral("ID_LINHA_PRODUCAO"), Variant::fromDouble(0)},
                                {QStringLiteral("FILTRAR_DATA_ABATE"), Variant::fromInt32(0)},
                                {QStringLiteral("DATA_ABATE_INICIAL"), from}, {QStringLiteral("DATA_ABATE_FINAL"), to},
                                {QStringLiteral("CODIGO_PRODUTO"), Variant::fromDouble(0)},
                                {QStringLiteral("DATA_INICIAL"), from}, {QStringLiteral("DATA_FINAL"), to}});
-    session::LimpaClausulaIn(c, 4);
+    session::LimpaClausulaIn(c, report::kListaOrdensSemSaida);
     for (int r = 0; r < semSaida.rowCount(); ++r)
-        session::InsereClausulaIn(c, 4, Variant::fromDouble(semSaida.valueAt(r, 0).toDouble()));
+        session::InsereClausulaIn(c, report::kListaOrdensSemSaida, Variant::fromDouble(semSaida.valueAt(r, 0).toDouble()));
     out("lists_ms", double(t.nsecsElapsed()) / 1e6);
     out("orders_in_list_1", QString::number(orders.rowCount()));
     out("orders_without_output", QString::number(semSaida.rowCount()));

@@ -10,6 +10,7 @@
 #include "engine/document.h"
 #include "engine/render.h"
 #include "plantdb/plantdb.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 #include "session/global_library.h"
@@ -122,7 +123,7 @@ int run(int argc, char **argv)
     const QString pdf = dir.path() + QStringLiteral("/r20.pdf");
 
     // 1. As `r20 pdf` runs: pages written as they are laid out.
-    const report::RunFigures figures = report::writeReportPdf(report, choices, pdf);
+    const report::RunFigures figures = report::writeReport(report, choices, pdf, report::outputFormat(u"pdf"));
     // What `r20 pdf` held at most; the diagnostic run below is measured apart.
     const double runPeakRssMb = peakRssMb();
     const bool phasedPeakApart = resetPeakRss();

@@ -4,7 +4,7 @@
 // It prints the two times and their ratio; nothing here asserts a time.
 
 #include "catalogue.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "sql/translator.h"
 
 #include <benchmark/benchmark.h>

@@ -91,7 +91,11 @@ private:
 class LayoutEngine::PageSink : public ReportRun::Sink {
 public:
     explicit PageSink(LayoutEngine &e) : m_e(e) {}
-    void put(Block &&block, ReportRun::BandRole role) override
+    void band(const Band &band, ReportRun::BandRole role, ReportRun &run) override
+    {
+        put(m_e.layoutBand(band, run, false), role);
+    }
+    void put(Block &&block, ReportRun::BandRole role)
     {
         if (block.isEmpty())
             return;
@@ -150,21 +154,19 @@ private:
     int m_row = -1; // the row current when the chain's first band was laid out
 };
 
-namespace {
-
 // Gathers a sub-report's bands one below the other.
-class BlockSink : public ReportRun::Sink {
+class LayoutEngine::BlockSink : public ReportRun::Sink {
 public:
-    explicit BlockSink(const Report &r) : m_report(r), m_starts(r.groups().size(), 0.0) {}
-    void put(Block &&block, ReportRun::BandRole role) override
+    BlockSink(LayoutEngine &e, const Report &r) : m_e(e), m_report(r), m_starts(r.groups().size(), 0.0) {}
+    void band(const Band &band, ReportRun::BandRole role, ReportRun &run) override
     {
+        Block block = m_e.layoutBand(band, run, false);
         if (block.isEmpty())
             return;
         if (!m_chain.fits(role))
             flushChain();
         m_chain.append(std::move(block), role);
     }
-    void groupBreakNewPage() override {}
     // Positions count what the chain holds: it is appended below `out` as it is.
     void groupHeaderStarted(int level) override { m_starts[std::size_t(level)] = out.height + m_chain.out.height; }
     void groupFooterEnded(int level) override
@@ -188,13 +190,12 @@ private:
         out.height += b.height;
     }
 
+    LayoutEngine &m_e;
     Block out;
     KeepChain m_chain;
     const Report &m_report;
     std::vector<double> m_starts;
 };
-
-} // namespace
 
 LayoutEngine::LayoutEngine(Report &report, const FormatSettings &settings)
     : m_report(report), m_resources(std::make_shared<PageResources>()), m_shaper(m_resources), m_format(settings)
@@ -208,7 +209,7 @@ void LayoutEngine::begin()
     m_today = QDate::currentDate();
     if (m_report.beforePrint)
         m_report.beforePrint();
-    m_run = std::make_unique<ReportRun>(*this, m_report);
+    m_run = std::make_unique<ReportRun>(m_report);
     m_sink = std::make_unique<PageSink>(*this);
     if (m_run->rows <= 0) {
         // No data: one blank page.
@@ -370,13 +371,11 @@ Block LayoutEngine::layoutBand(const Band &band, ReportRun &run, bool generate)
 
 Block LayoutEngine::layoutSubReport(const Report &child)
 {
-    ReportRun run(*this, child);
+    ReportRun run(child);
     if (!run.pipeline || run.rows <= 0)
         return {};
-    BlockSink sink(child);
-    for (int r = 0; r < run.rows; ++r)
-        run.row(r, sink);
-    run.finish(sink);
+    BlockSink sink(*this, child);
+    run.walk(sink);
     return sink.take();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// The layout stage: walks the rows of the main pipeline once and turns bands
-// into pages of draw operations. Resumable one row at a time, so the first
+// The layout stage: a sink of the run over the main pipeline's rows
+// (engine/report_run.h) that turns its bands into pages of draw operations. Resumable one row at a time, so the first
 // pages are ready while the rest of the report is still to be laid out.
 
 #include "engine/model.h"
 #include "engine/page.h"
+#include "engine/report_run.h"
 #include "engine/text_p.h"
 #include "engine/value_format.h"
 
@@ -79,52 +80,6 @@ inline double wrapWidth(const PrintObject &o, double bandWidth)
     return 2 * std::min(centre, bandWidth - centre);
 }
 
-// The state of one pass over the rows of a report or sub-report.
-class ReportRun {
-public:
-    ReportRun(LayoutEngine &engine, const Report &report);
-
-    // What a band is to the bands around it: a title or group header leads
-    // into the rows below it, a group footer or summary closes the rows above it.
-    enum class BandRole { Header, Detail, Footer };
-
-    struct Sink {
-        virtual ~Sink() = default;
-        virtual void put(Block &&block, BandRole role) = 0;
-        virtual void groupBreakNewPage() = 0;
-        virtual void groupHeaderStarted(int level) = 0;
-        virtual void groupFooterEnded(int level) = 0;
-    };
-
-    const Report &report;
-    DataPipeline *pipeline = nullptr;
-    int rows = 0;
-
-    void row(int r, Sink &sink);
-    void finish(Sink &sink);
-    double sumValue(const PrintObject *sum) const;
-    int fieldIndex(const PrintObject *object);
-    // Headers of the groups now open, for reprinting on a continuation page.
-    bool headerOpen(int level) const { return m_headerOpen[std::size_t(level)]; }
-
-private:
-    struct SumSlot {
-        const PrintObject *object;
-        int field;
-        int resetLevel; // -1: whole run
-        double value;
-    };
-    void collectSums(const ObjectContainer &c);
-    void resetSums(int fromLevel);
-    void accumulate(int r);
-
-    LayoutEngine &m_engine;
-    std::vector<SumSlot> m_sums;
-    std::vector<int> m_breakFields;
-    std::vector<bool> m_headerOpen;
-    std::vector<std::pair<const PrintObject *, int>> m_fieldCache;
-};
-
 class LayoutEngine {
 public:
     // The settings format every value the run prints; the engine reads no
@@ -142,7 +97,8 @@ public:
     std::vector<std::unique_ptr<Page>> takeFinishedPages();
     int pageInProgress() const { return m_page ? m_pageNumber : 0; }
 
-    // Band layout, shared with sub-reports.
+    // Band layout, shared with sub-reports. `generate` raises the band's
+    // before-generate first (the run raises it for the bands it walks).
     Block layoutBand(const Band &band, ReportRun &run, bool generate);
     Block layoutSubReport(const Report &child);
     int pageNumber() const noexcept { return m_pageNumber; }
@@ -150,6 +106,7 @@ public:
 
 private:
     class PageSink;
+    class BlockSink;
     friend class PageSink;
 
     double layoutObjects(const ObjectContainer &container, ReportRun &run, Block &block, double dy);

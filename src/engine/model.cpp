@@ -46,6 +46,18 @@ PrintObject &ObjectContainer::add(std::unique_ptr<PrintObject> object)
     return *m_objects.back();
 }
 
+std::unique_ptr<PrintObject> ObjectContainer::take(const QString &name)
+{
+    for (auto it = m_objects.begin(); it != m_objects.end(); ++it) {
+        if ((*it)->name == name) {
+            std::unique_ptr<PrintObject> object = std::move(*it);
+            m_objects.erase(it);
+            return object;
+        }
+    }
+    return nullptr;
+}
+
 namespace {
 
 std::unique_ptr<PrintObject> make(ObjectKind kind, const QString &name, RectMm rect)

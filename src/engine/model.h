@@ -73,6 +73,10 @@ public:
     const std::vector<std::unique_ptr<PrintObject>> &objects() const { return m_objects; }
 
     PrintObject &add(std::unique_ptr<PrintObject> object);
+    // Removes the object of that name that stands directly in this container
+    // and hands it over (to be added elsewhere, e.g. into a region); nullptr
+    // when there is none.
+    std::unique_ptr<PrintObject> take(const QString &name);
     // Labels default to auto-size; pass autoSize = false for a fixed width.
     PrintObject &addLabel(const QString &name, const QString &caption, RectMm rect, FontSpec font = {},
                           Align align = Align::Left, bool autoSize = true);

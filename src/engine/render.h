@@ -1,7 +1,7 @@
 #pragma once
 
 // Output of laid-out pages: one render function for the screen at any zoom,
-// PDF files and printers (engine/print.h, with the widgets). Needs no widgets.
+// PDF files and printers (engine_view/print.h, with the widgets). Needs no widgets.
 
 #include <QRectF>
 #include <QString>

@@ -1,7 +1,7 @@
 // One pass over the rows of a report or sub-report: group breaks, sums and
 // the bands each row brings.
 
-#include "engine/layout_p.h"
+#include "engine/report_run.h"
 
 #include "engine/pipeline.h"
 
@@ -9,29 +9,43 @@
 
 namespace r20::engine {
 
-ReportRun::ReportRun(LayoutEngine &engine, const Report &r) : report(r), m_engine(engine)
+namespace {
+
+// The sums of a container in design order, also those inside its regions
+// (not those of its sub-reports, which are runs of their own). With
+// `printedOnly`, only the visible ones inside visible regions.
+template <class F>
+void eachSum(const ObjectContainer &c, bool printedOnly, F &&take)
+{
+    for (const auto &o : c.objects()) {
+        if (printedOnly && !o->visible)
+            continue;
+        if (o->kind == ObjectKind::Sum)
+            take(o.get());
+        else if (o->kind == ObjectKind::Region)
+            eachSum(*o, printedOnly, take);
+    }
+}
+
+} // namespace
+
+ReportRun::ReportRun(const Report &r) : report(r)
 {
     pipeline = report.pipeline();
     if (!report.pipelineName.isEmpty() && !pipeline)
         throw Error(QStringLiteral("Pipeline de dados não encontrado: %1").arg(report.pipelineName));
     rows = pipeline ? pipeline->rowCount() : 0;
-    for (const auto &g : report.groups()) {
+    const auto &groups = report.groups();
+    for (const auto &g : groups) {
         const int f = pipeline ? pipeline->fieldIndex(g->breakField) : -1;
         if (pipeline && f < 0)
             throw Error(QStringLiteral("Campo de quebra do grupo %1 não encontrado: %2").arg(g->name, g->breakField));
         m_breakFields.push_back(f);
     }
-    m_headerOpen.assign(report.groups().size(), false);
-    for (Band *b : report.bands())
-        collectSums(*b);
-}
-
-void ReportRun::collectSums(const ObjectContainer &c)
-{
-    for (const auto &o : c.objects()) {
-        if (o->kind == ObjectKind::Sum) {
+    m_headerOpen.assign(groups.size(), false);
+    for (const Band *b : report.bands()) {
+        eachSum(*b, false, [&](const PrintObject *o) {
             int level = -1;
-            const auto &groups = report.groups();
             for (std::size_t j = 0; j < groups.size(); ++j) {
                 if (!o->resetGroup.isEmpty() && groups[j]->name == o->resetGroup)
                     level = int(j);
@@ -39,11 +53,16 @@ void ReportRun::collectSums(const ObjectContainer &c)
             const int f = pipeline ? pipeline->fieldIndex(o->field) : -1;
             if (pipeline && f < 0)
                 throw Error(QStringLiteral("Campo da soma %1 não encontrado: %2").arg(o->name, o->field));
-            m_sums.push_back({o.get(), f, level, 0.0});
-        }
-        if (o->kind == ObjectKind::Region)
-            collectSums(*o);
+            m_sums.push_back({o, f, level, 0.0});
+        });
     }
+}
+
+std::vector<const PrintObject *> ReportRun::printedSums(const ObjectContainer &container)
+{
+    std::vector<const PrintObject *> out;
+    eachSum(container, true, [&](const PrintObject *o) { out.push_back(o); });
+    return out;
 }
 
 void ReportRun::resetSums(int fromLevel)
@@ -82,6 +101,14 @@ int ReportRun::fieldIndex(const PrintObject *object)
     return f;
 }
 
+void ReportRun::send(const Band &band, BandRole role, Sink &sink)
+{
+    // Once per band instance, whatever the sink makes of it.
+    if (band.beforeGenerate)
+        band.beforeGenerate();
+    sink.band(band, role, *this);
+}
+
 void ReportRun::row(int r, Sink &sink)
 {
     const auto &groups = report.groups();
@@ -89,7 +116,7 @@ void ReportRun::row(int r, Sink &sink)
     pipeline->setCurrentRow(r);
     int level = 0;
     if (r == 0) {
-        sink.put(m_engine.layoutBand(report.title(), *this, true), BandRole::Header);
+        send(report.title(), BandRole::Header, sink);
     } else {
         level = n;
         for (int j = 0; j < n; ++j) {
@@ -103,7 +130,7 @@ void ReportRun::row(int r, Sink &sink)
             // Footers belong to the group that ends, so they see its last row.
             pipeline->setCurrentRow(r - 1);
             for (int j = n - 1; j >= level; --j) {
-                sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true), BandRole::Footer);
+                send(groups[std::size_t(j)]->footer, BandRole::Footer, sink);
                 m_headerOpen[std::size_t(j)] = false;
                 sink.groupFooterEnded(j);
             }
@@ -115,11 +142,11 @@ void ReportRun::row(int r, Sink &sink)
         if (groups[std::size_t(j)]->newPage)
             sink.groupBreakNewPage();
         sink.groupHeaderStarted(j);
-        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->header, *this, true), BandRole::Header);
+        send(groups[std::size_t(j)]->header, BandRole::Header, sink);
         m_headerOpen[std::size_t(j)] = true;
     }
     accumulate(r);
-    sink.put(m_engine.layoutBand(report.detail(), *this, true), BandRole::Detail);
+    send(report.detail(), BandRole::Detail, sink);
 }
 
 void ReportRun::finish(Sink &sink)
@@ -129,11 +156,18 @@ void ReportRun::finish(Sink &sink)
     const auto &groups = report.groups();
     pipeline->setCurrentRow(rows - 1);
     for (int j = int(groups.size()) - 1; j >= 0; --j) {
-        sink.put(m_engine.layoutBand(groups[std::size_t(j)]->footer, *this, true), BandRole::Footer);
+        send(groups[std::size_t(j)]->footer, BandRole::Footer, sink);
         m_headerOpen[std::size_t(j)] = false;
         sink.groupFooterEnded(j);
     }
-    sink.put(m_engine.layoutBand(report.summary(), *this, true), BandRole::Footer);
+    send(report.summary(), BandRole::Footer, sink);
+}
+
+void ReportRun::walk(Sink &sink)
+{
+    for (int r = 0; r < rows; ++r)
+        row(r, sink);
+    finish(sink);
 }
 
 } // namespace r20::engine

@@ -3,8 +3,7 @@
 #include "core/error.h"
 #include "engine/document.h"
 #include "engine/model.h"
-#include "engine/render.h"
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 #include "forms/base_form.h"
 #include "ui/num_edit.h"
 #include "ui/error_box.h"
@@ -261,12 +260,13 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
 
     // At the tool bar's end, after what the window always had: export and find.
     B_Exportar = commandButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("&Exportar"),
-                               QStringLiteral("Exportar o relatório (PDF, PDF/A, Excel, CSV)"), Glyph::Export);
+                               QStringLiteral("Exportar o relatório para um arquivo"), Glyph::Export);
     MenuExportar = new QMenu(this);
     MenuExportar->setObjectName(QStringLiteral("MenuExportar"));
     MenuExportar->setTitle(QStringLiteral("Exportar"));
     B_Exportar->setMenu(MenuExportar);
     B_Exportar->setPopupMode(QToolButton::InstantPopup);
+    B_Exportar->setEnabled(false); // until its owner adds a format
     bar->addWidget(B_Exportar);
     bar->addSpacing(4);
     PanelLocalizar = sunkenGroup(ToolBar1, QStringLiteral("PanelLocalizar"), QSize(170, 49));
@@ -349,14 +349,6 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     actLocalizarProxima = command(QStringLiteral("actLocalizarProxima"), QStringLiteral("Localizar próxima"), QKeySequence(Qt::Key_F3));
     actLocalizarAnterior = command(QStringLiteral("actLocalizarAnterior"), QStringLiteral("Localizar anterior"),
                                    QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    addExportFormat({QStringLiteral("PDF"), QStringLiteral("pdf"), QStringLiteral("Documento PDF (*.pdf)"),
-                     [this](const QString &fileName) {
-                         engine::writePdf(*ppViewer1->document(), fileName, engine::PdfFlavour::Standard);
-                     }});
-    addExportFormat({QStringLiteral("PDF/A (arquivamento)"), QStringLiteral("pdf"), QStringLiteral("Documento PDF/A (*.pdf)"),
-                     [this](const QString &fileName) {
-                         engine::writePdf(*ppViewer1->document(), fileName, engine::PdfFlavour::ArchivalA1b);
-                     }});
     connect(actLocalizar, &QAction::triggered, this, &TCF_Preview7::focusFind);
     connect(actLocalizarProxima, &QAction::triggered, this, &TCF_Preview7::findNext);
     connect(actLocalizarAnterior, &QAction::triggered, this, &TCF_Preview7::findPrevious);
@@ -549,6 +541,7 @@ void TCF_Preview7::addExportFormat(ExportFormat format)
     const int index = int(m_exportFormats.size());
     m_exportFormats.push_back(std::move(format));
     connect(a, &QAction::triggered, this, [this, index] { exportReport(index); });
+    B_Exportar->setEnabled(true);
 }
 
 QString TCF_Preview7::exportFolder()

@@ -50,10 +50,10 @@ public:
     r20::engine::ReportViewer *viewer() const noexcept { return ppViewer1; }
     bool isExecuted() const noexcept { return Executed; }
 
-    // A file format offered under "Exportar". PDF and PDF/A come from the
-    // pages themselves; the window that shows a report adds the formats that
-    // need its data (a spreadsheet, CSV). `write` throws r20::Error on failure
-    // and must leave an earlier file as it was.
+    // A file format offered under "Exportar", which the window that shows a
+    // report fills (the button stays disabled until then). `write` runs once
+    // every page is laid out; it throws r20::Error on failure and must leave
+    // an earlier file as it was.
     struct ExportFormat {
         QString caption; // menu entry, e.g. "Excel (.xlsx)"
         QString suffix;  // without the dot

@@ -8,7 +8,7 @@
 #include "lookup/multi_lookup.h"
 #include "module/connection_text.h"
 #include "module/display.h"
-#include "module/report_window.h"
+#include "module/open_report_window.h"
 #include "plantdb/plantdb.h"
 #include "session/secrets.h"
 

@@ -48,4 +48,15 @@ struct FilterChoices {
     bool opsSemSaida = true;              // ChkOpsSemSaida (hidden, always checked in the window)
 };
 
+// The choices the window shows when it opens on the server's day `today`:
+// production on that day, slaughter on the day before, the rest as above.
+// `r20` starts from them too.
+inline FilterChoices defaultChoices(const QDate &today)
+{
+    FilterChoices c;
+    c.dataInicio = c.dataFim = today;
+    c.dataAbateInicio = c.dataAbateFim = today.addDays(-1);
+    return c;
+}
+
 } // namespace r20::report

@@ -4,7 +4,7 @@
 #include "core/format_settings.h"
 #include "engine/text_fit.h"
 #include "report/report_definition.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "session/db_routines.h"
 
 #include <QElapsedTimer>
@@ -16,12 +16,6 @@
 namespace r20::report {
 
 namespace {
-
-// Scratch-list keys of this report.
-constexpr int kListaOrdens = 1;
-constexpr int kListaTiposPeca = 2;
-constexpr int kListaDestinos = 3;
-constexpr int kListaOrdensSemSaida = 4;
 
 bool isBlank(QChar c) { return c.unicode() <= 0x20; }
 
@@ -383,7 +377,7 @@ void R20Report::prepare(const FilterChoices &choices)
     step("ordens de produção digitadas");
     m_choices = choices;
     m_querySeconds = 0;
-    // The window keeps these two in step with their check boxes.
+    // The run's copies of the window's two date flags, which the statements bind.
     filtrarDataProducao = choices.filtrarDataProducao ? 1 : 0;
     filtrarDataAbate = choices.filtrarDataAbate ? 1 : 0;
 
@@ -447,13 +441,7 @@ void R20Report::prepare(const FilterChoices &choices)
     properties.fileName = suggestedFileName(m_choices);
 }
 
-Captions R20Report::captions() const
-{
-    FilterChoices forCaptions = m_choices;
-    forCaptions.filtrarDataProducao = filtrarDataProducao == 1;
-    forCaptions.filtrarDataAbate = filtrarDataAbate == 1;
-    return composeCaptions(forCaptions);
-}
+Captions R20Report::captions() const { return composeCaptions(m_choices); }
 
 void R20Report::bindEntries(db::Query &q) const
 {

@@ -5,6 +5,7 @@
 // captions and the report definition `ppRelatorio` with its events wired.
 // The filter window, `r20 pdf` and the tests all drive this one object.
 
+#include "core/report_title.h"
 #include "core/variant.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -12,6 +13,7 @@
 #include "engine/model.h"
 #include "engine/pipeline.h"
 #include "report/filter_choices.h"
+#include "report_sql/report_sql.h" // the scratch-list keys
 
 #include <QImage>
 #include <QStringList>
@@ -23,8 +25,8 @@
 
 namespace r20::report {
 
-// The report's name, as its copies carry it.
-inline constexpr auto kTituloRelatorio = u"R20 - Rastreabilidade - Sintese de Produção (Desossa)";
+// What the window and `r20` say of a product code that no product has.
+inline constexpr auto kProdutoNaoLocalizado = u"ATENÇÃO! Produto não localizado. Por favor verifique.";
 // What a run with no row says, in the preview's status line and on r20's standard error.
 inline constexpr auto kNenhumRegistro = "Nenhum registro para os filtros escolhidos.";
 // A filter caption of the page header takes at most this many lines; a longer

@@ -3,11 +3,8 @@
 #include "core/error.h"
 #include "core/safe_file.h"
 #include "engine/document.h"
-#include "engine/render.h"
-#include "report/csv_writer.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
-#include "report/table_export.h"
-#include "report/xlsx_writer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -41,33 +38,13 @@ RunFigures runReport(R20Report &report, const FilterChoices &choices, const Page
     return figures;
 }
 
-RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
-                          const PageProgress &progress, bool archival)
+RunFigures writeReport(R20Report &report, const FilterChoices &choices, const QString &fileName,
+                       const OutputFormat &format, const PageProgress &progress)
 {
-    // The target is checked before the run, and replaced only when every page was written.
+    // The target is checked before the run, and replaced only when written whole.
     checkTarget(fileName);
-    return runReport(report, choices, progress, [&](engine::ReportDocument &document) {
-        engine::writePdf(document, fileName, archival ? engine::PdfFlavour::ArchivalA1b : engine::PdfFlavour::Standard);
-    });
-}
-
-RunFigures writeReportTable(R20Report &report, const FilterChoices &choices, const QString &fileName, TableFormat format)
-{
-    checkTarget(fileName);
-    RunFigures figures;
-    QElapsedTimer clock;
-    clock.start();
-    const RunScope run(report);
-    report.prepare(choices);
-    const ReportTable table = buildReportTable(report);
-    if (format == TableFormat::Xlsx)
-        writeXlsx(table, fileName);
-    else
-        writeCsv(table, fileName);
-    figures.totalSeconds = double(clock.nsecsElapsed()) / 1e9;
-    figures.querySeconds = report.queryTimeSeconds();
-    figures.rows = report.cds_Relatorio.rowCount();
-    return figures;
+    return runReport(report, choices, progress,
+                     [&](engine::ReportDocument &document) { format.write(report, document, fileName); });
 }
 
 } // namespace r20::report

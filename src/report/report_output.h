@@ -1,8 +1,8 @@
 #pragma once
 
-// Output of one run of the R20 report without a window: to a PDF file (and,
-// with the widgets, to a printer: report/report_print.h). The window's
-// commands and `r20 pdf` go through here.
+// Output of one run of the R20 report without a window: to a file in any of
+// its formats (and, with the widgets, to a printer: report_window/report_print.h).
+// `r20` and the benchmarks go through here.
 
 #include "report/filter_choices.h"
 
@@ -17,6 +17,7 @@ class ReportDocument;
 namespace r20::report {
 
 class R20Report;
+struct OutputFormat;
 
 // Where the time of a run went (seconds), and how many pages it made.
 struct RunFigures {
@@ -29,25 +30,19 @@ struct RunFigures {
 
 using PageProgress = std::function<void(int pagesSoFar)>;
 
-// Runs the report for `choices` and writes it to `fileName`. The file appears
-// (or replaces an earlier one) only when every page was written: a failure (a
-// bad order line, a database error, a full disk) throws r20::Error and leaves
-// the target as it was. A target that may not be replaced (the database being
-// read, a folder, a device) throws r20::RefusedTarget before the run.
-// `archival` writes PDF/A-1b (fonts embedded, the conformance in its metadata).
-RunFigures writeReportPdf(R20Report &report, const FilterChoices &choices, const QString &fileName,
-                          const PageProgress &progress = {}, bool archival = false);
+// Runs the report for `choices` and writes it in `format` (output_formats.h)
+// to `fileName`. The file appears (or replaces an earlier one) only when it
+// was written whole: a failure (a bad order line, a database error, a full
+// disk) throws r20::Error and leaves the target as it was. A target that may
+// not be replaced (the database being read, a folder, a device) throws
+// r20::RefusedTarget before the run. `progress` hears of each page laid out
+// (a format written from the rows lays out none).
+RunFigures writeReport(R20Report &report, const FilterChoices &choices, const QString &fileName,
+                       const OutputFormat &format, const PageProgress &progress = {});
 
 // Runs the report for `choices` over a document that keeps no page once it is
 // written, hands the document to `write` and times the run.
 RunFigures runReport(R20Report &report, const FilterChoices &choices, const PageProgress &progress,
                      const std::function<void(engine::ReportDocument &)> &write);
-
-enum class TableFormat { Xlsx, Csv };
-
-// Runs the report for `choices` and writes its rows and totals as a table
-// (see table_export.h): the same run, rows and sums as the PDF of the same
-// choices. Written through the safe-write path, as writeReportPdf.
-RunFigures writeReportTable(R20Report &report, const FilterChoices &choices, const QString &fileName, TableFormat format);
 
 } // namespace r20::report

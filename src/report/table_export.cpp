@@ -3,9 +3,9 @@
 #include "core/error.h"
 #include "engine/model.h"
 #include "engine/pipeline.h"
+#include "engine/report_run.h"
 #include "report/r20_report.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace r20::report {
@@ -78,17 +78,125 @@ Variant cellValue(const Variant &v, CellKind kind)
     return v;
 }
 
-// A sum of a group footer, accumulated as the layout accumulates it.
-struct Sum {
-    int field = -1;      // in the main pipeline
-    int resetLevel = -1; // the group whose start resets it; -1 for the whole report
-    int column = -1;     // in the table
-    double value = 0;
+// The first visible label of a band, inside its visible regions too: the
+// caption of a total.
+QString firstLabel(const engine::ObjectContainer &c)
+{
+    for (const auto &o : c.objects()) {
+        if (!o->visible)
+            continue;
+        if (o->kind == engine::ObjectKind::Label)
+            return o->caption;
+        if (o->kind == engine::ObjectKind::Region) {
+            if (const QString caption = firstLabel(*o); !caption.isEmpty())
+                return caption;
+        }
+    }
+    return {};
+}
+
+// The sub-reports a band prints, inside its visible regions too.
+void printedSubReports(const engine::ObjectContainer &c, std::vector<const engine::Report *> &out)
+{
+    for (const auto &o : c.objects()) {
+        if (!o->visible)
+            continue;
+        if (o->kind == engine::ObjectKind::SubReport && o->subReport())
+            out.push_back(o->subReport());
+        else if (o->kind == engine::ObjectKind::Region)
+            printedSubReports(*o, out);
+    }
+}
+
+// The rows of a sub-report's detail band, as the entries sheet lists them.
+class EntriesSink : public engine::ReportRun::Sink {
+public:
+    EntriesSink(TableSheet &sheet, const std::vector<FieldColumn> &columns, const Variant &key)
+        : m_sheet(sheet), m_columns(columns), m_key(key)
+    {
+    }
+    void band(const engine::Band &band, engine::ReportRun::BandRole role, engine::ReportRun &run) override
+    {
+        if (role != engine::ReportRun::BandRole::Detail || !band.visible)
+            return;
+        if (m_fields.empty()) {
+            for (const FieldColumn &c : m_columns)
+                m_fields.push_back(run.pipeline->fieldIndex(QString::fromLatin1(c.field)));
+        }
+        const int r = run.pipeline->currentRow();
+        TableRow row;
+        row.cells.push_back(cellValue(m_key, CellKind::Code));
+        for (std::size_t c = 0; c < m_columns.size(); ++c)
+            row.cells.push_back(m_fields[c] < 0 ? Variant::null() : cellValue(run.pipeline->value(r, m_fields[c]), m_columns[c].column.kind));
+        m_sheet.rows.push_back(std::move(row));
+    }
+
+private:
+    TableSheet &m_sheet;
+    const std::vector<FieldColumn> &m_columns;
+    Variant m_key;
+    std::vector<int> m_fields;
 };
 
-struct FooterTotal {
-    QString caption;
-    std::vector<int> sums; // indexes into the sums
+// The main rows as the run hands them over: a table row per detail band, a
+// total row per footer that prints sums (its caption first, each sum under
+// the column of its field), and the entries of each sub-report a band prints,
+// keyed by the first column of the row it belongs to.
+class TableSink : public engine::ReportRun::Sink {
+public:
+    TableSink(ReportTable &table, const std::vector<FieldColumn> &main, const std::vector<int> &mainFields,
+              const std::vector<FieldColumn> &entries)
+        : m_table(table), m_main(main), m_mainFields(mainFields), m_entries(entries)
+    {
+    }
+    void band(const engine::Band &band, engine::ReportRun::BandRole role, engine::ReportRun &run) override
+    {
+        if (!band.visible)
+            return;
+        const int r = run.pipeline->currentRow();
+        std::vector<const engine::Report *> subReports;
+        printedSubReports(band, subReports);
+        for (const engine::Report *sub : subReports) {
+            engine::ReportRun entries(*sub);
+            if (!entries.pipeline)
+                continue;
+            EntriesSink sink(m_table.entries, m_entries, run.pipeline->value(r, m_mainFields.front()));
+            entries.walk(sink);
+        }
+        if (role == engine::ReportRun::BandRole::Detail) {
+            TableRow row;
+            for (std::size_t c = 0; c < m_main.size(); ++c)
+                row.cells.push_back(cellValue(run.pipeline->value(r, m_mainFields[c]), m_main[c].column.kind));
+            m_table.main.rows.push_back(std::move(row));
+        } else if (role == engine::ReportRun::BandRole::Footer) {
+            total(band, run);
+        }
+    }
+
+private:
+    void total(const engine::Band &band, const engine::ReportRun &run)
+    {
+        const std::vector<const engine::PrintObject *> sums = engine::ReportRun::printedSums(band);
+        if (sums.empty())
+            return;
+        TableRow row;
+        row.kind = TableRowKind::Total;
+        row.cells.assign(m_main.size(), Variant::null());
+        row.cells[0] = Variant::fromString(firstLabel(band));
+        for (const engine::PrintObject *sum : sums) {
+            const int field = run.pipeline->fieldIndex(sum->field);
+            for (std::size_t c = 0; c < m_main.size(); ++c) {
+                if (m_mainFields[c] == field)
+                    row.cells[c] = Variant::fromDouble(printedValue(run.sumValue(sum), m_main[c].column.kind));
+            }
+        }
+        m_table.main.rows.push_back(std::move(row));
+    }
+
+    ReportTable &m_table;
+    const std::vector<FieldColumn> &m_main;
+    const std::vector<int> &m_mainFields;
+    const std::vector<FieldColumn> &m_entries;
 };
 
 } // namespace
@@ -109,9 +217,6 @@ ReportTable buildReportTable(R20Report &report)
     engine::DataPipeline *pipeline = definition.pipeline();
     if (!pipeline)
         throw Error(QStringLiteral("Pipeline de dados não encontrado: %1").arg(definition.pipelineName));
-    const auto &groups = definition.groups();
-    const int levels = int(groups.size());
-
     ReportTable table;
     const std::vector<FieldColumn> main = mainColumns(report.choices().quebraLoteEUA);
     table.main.name = QStringLiteral("Produção");
@@ -138,124 +243,10 @@ ReportTable buildReportTable(R20Report &report)
     }
     table.properties = definition.properties;
 
-    std::vector<int> breakFields;
-    for (const auto &g : groups) {
-        const int f = pipeline->fieldIndex(g->breakField);
-        if (f < 0)
-            throw Error(QStringLiteral("Campo de quebra do grupo %1 não encontrado: %2").arg(g->name, g->breakField));
-        breakFields.push_back(f);
-    }
-
-    // The sums of each group footer, in the order they stand on the line.
-    std::vector<Sum> sums;
-    std::vector<FooterTotal> footers(static_cast<std::size_t>(levels));
-    for (int j = 0; j < levels; ++j) {
-        std::vector<const engine::PrintObject *> objects;
-        for (const auto &o : groups[std::size_t(j)]->footer.objects()) {
-            if (o->kind == engine::ObjectKind::Sum)
-                objects.push_back(o.get());
-            else if (o->kind == engine::ObjectKind::Label && footers[std::size_t(j)].caption.isEmpty())
-                footers[std::size_t(j)].caption = o->caption;
-        }
-        std::sort(objects.begin(), objects.end(),
-                  [](const auto *a, const auto *b) { return a->rect.left < b->rect.left; });
-        for (const engine::PrintObject *o : objects) {
-            Sum s;
-            s.field = pipeline->fieldIndex(o->field);
-            if (s.field < 0)
-                throw Error(QStringLiteral("Campo da soma %1 não encontrado: %2").arg(o->name, o->field));
-            for (int k = 0; k < levels; ++k) {
-                if (!o->resetGroup.isEmpty() && groups[std::size_t(k)]->name == o->resetGroup)
-                    s.resetLevel = k;
-            }
-            for (std::size_t c = 0; c < main.size(); ++c) {
-                if (mainFields[c] == s.field)
-                    s.column = int(c);
-            }
-            footers[std::size_t(j)].sums.push_back(int(sums.size()));
-            sums.push_back(s);
-        }
-    }
-
-    auto totalRow = [&](int level) {
-        const FooterTotal &footer = footers[std::size_t(level)];
-        if (footer.sums.empty())
-            return;
-        TableRow row;
-        row.kind = TableRowKind::Total;
-        row.cells.assign(main.size(), Variant::null());
-        row.cells[0] = Variant::fromString(footer.caption);
-        for (int i : footer.sums) {
-            const Sum &s = sums[std::size_t(i)];
-            if (s.column >= 0)
-                row.cells[std::size_t(s.column)] = Variant::fromDouble(printedValue(s.value, main[std::size_t(s.column)].column.kind));
-        }
-        table.main.rows.push_back(std::move(row));
-    };
-
-    auto collectEntries = [&](const Variant &op) {
-        // The entries block that the order's header shows.
-        for (const char *name : {"ppSubReport1", "ppSubRptRelEntrTotalPorHabilit"}) {
-            const engine::PrintObject *sub = definition.findObject(QString::fromLatin1(name));
-            if (!sub || !sub->visible || !sub->subReport())
-                continue;
-            engine::DataPipeline *p = definition.pipeline(sub->subReport()->pipelineName);
-            if (!p)
-                continue;
-            std::vector<int> fields;
-            for (const FieldColumn &c : entries)
-                fields.push_back(p->fieldIndex(QString::fromLatin1(c.field)));
-            for (int r = 0; r < p->rowCount(); ++r) {
-                TableRow row;
-                row.cells.push_back(cellValue(op, CellKind::Code));
-                for (std::size_t c = 0; c < entries.size(); ++c)
-                    row.cells.push_back(fields[c] < 0 ? Variant::null() : cellValue(p->value(r, fields[c]), entries[c].column.kind));
-                table.entries.rows.push_back(std::move(row));
-            }
-        }
-    };
-
-    const int rows = pipeline->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        int level = 0;
-        if (r > 0) {
-            level = levels;
-            for (int j = 0; j < levels; ++j) {
-                if (!(pipeline->value(r - 1, breakFields[std::size_t(j)]) == pipeline->value(r, breakFields[std::size_t(j)]))) {
-                    level = j;
-                    break;
-                }
-            }
-            if (level < levels) {
-                pipeline->setCurrentRow(r - 1);
-                for (int j = levels - 1; j >= level; --j)
-                    totalRow(j);
-                for (Sum &s : sums) {
-                    if (s.resetLevel >= level)
-                        s.value = 0;
-                }
-            }
-        }
-        pipeline->setCurrentRow(r);
-        for (int j = level; j < levels; ++j) {
-            const engine::Band &header = groups[std::size_t(j)]->header;
-            if (header.beforeGenerate)
-                header.beforeGenerate();
-            if (header.findObject(QStringLiteral("rgnSubReports")))
-                collectEntries(pipeline->value(r, mainFields.front())); // "OP" leads the columns
-        }
-        for (Sum &s : sums)
-            s.value += pipeline->value(r, s.field).toDouble();
-        TableRow row;
-        for (std::size_t c = 0; c < main.size(); ++c)
-            row.cells.push_back(cellValue(pipeline->value(r, mainFields[c]), main[c].column.kind));
-        table.main.rows.push_back(std::move(row));
-    }
-    if (rows > 0) {
-        pipeline->setCurrentRow(rows - 1);
-        for (int j = levels - 1; j >= 0; --j)
-            totalRow(j);
-    }
+    // The run the layout makes over the same rows, its bands turned into table rows.
+    engine::ReportRun run(definition);
+    TableSink sink(table, main, mainFields, entries);
+    run.walk(sink);
     return table;
 }
 

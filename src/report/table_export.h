@@ -51,13 +51,15 @@ struct ReportTable {
     engine::Report::Properties properties; // title, subject (the filters) and author of the run
 };
 
-// Walks the main data set of a prepared report the way the layout does:
-// groups break on the definition's break fields, and each group footer that
-// holds sums becomes a row with the footer's caption in the first cell and the
-// sums (pieces, boxes, weight) in the last cells, added in row order exactly as
-// the printed sums are. Numbers are rounded as they print. The entries of each
-// production order are re-opened through the report's own per-order event, so
-// this moves the data sets' cursors: never call it while a run lays out pages.
+// The table of a prepared report, made by the run the layout makes over its
+// rows (engine/report_run.h), so the groups, events and sums are the printed
+// ones: each detail band gives a row, each footer that prints sums (inside its
+// regions too) a row with the footer's caption in the first cell and each sum
+// under the column of its field (pieces, boxes, weight: the last cells).
+// Numbers are rounded as they print. Each sub-report a band prints adds its
+// rows to the entries (the production order's entries, re-opened by the
+// order's own event); so this moves the data sets' cursors: never call it
+// while a run lays out pages.
 ReportTable buildReportTable(R20Report &report);
 
 // A number as the report prints it in the given kind (rounded to its decimals).

@@ -1,6 +1,7 @@
 #include "ui/error_box.h"
 
 #include "core/error.h"
+#include "core/report_title.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,7 +33,7 @@ void showErrorBox(QWidget *parent, const QString &message)
     QMessageBox::critical(owner, errorBoxTitle(), message);
 }
 
-QString errorBoxTitle() { return QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"); }
+QString errorBoxTitle() { return QString::fromUtf16(kTituloRelatorio); }
 
 QString currentExceptionMessage()
 {

@@ -27,7 +27,7 @@ namespace r20::ui {
 // is titled with the report's title, whatever window or program it comes from.
 void showErrorBox(QWidget *parent, const QString &message);
 
-// "R20 - Rastreabilidade - Sintese de Produção (Desossa)"
+// The report's title (core/report_title.h).
 QString errorBoxTitle();
 
 // Replaces what showErrorBox() does (tests, the command line); returns the

@@ -2,7 +2,8 @@
 
 #include "engine/document.h"
 #include "engine/page.h"
-#include "engine/viewer.h"
+#include "engine/render.h"
+#include "engine_view/viewer.h"
 #include "forms_test_util.h"
 #include "ui/num_edit.h"
 #include "core/safe_file.h"
@@ -338,21 +339,32 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Each entry of "Exportar" asks for a file in Qt's save dialog, which opens in
-// the user's Documents folder; typing a name and Enter writes that format.
+// Each entry of "Exportar" (the formats the window's owner adds; none, and
+// the button is disabled) asks for a file in Qt's save dialog, which opens in
+// the user's Documents folder; typing a name and Enter writes that format,
+// once every page is laid out.
 TEST_F(PreviewWindow, ExportWritesEachFormat)
 {
     test::NumberedReport data(3);
     TCF_Preview7 preview;
+    auto *exportButton = preview.findChild<QToolButton *>(QStringLiteral("B_Exportar"));
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_FALSE(exportButton->isEnabled());
     QString addedFormatFile;
+    preview.addExportFormat({QStringLiteral("PDF"), QStringLiteral("pdf"), QStringLiteral("Documento PDF (*.pdf)"),
+                             [&](const QString &fileName) {
+                                 engine::ReportDocument *pages = preview.viewer()->document();
+                                 ASSERT_NE(pages, nullptr);
+                                 EXPECT_TRUE(pages->isComplete());
+                                 engine::writePdf(*pages, fileName);
+                             }});
     preview.addExportFormat({QStringLiteral("Texto"), QStringLiteral("txt"), QStringLiteral("Texto (*.txt)"),
                              [&](const QString &fileName) {
                                  addedFormatFile = fileName;
                                  writeFileSafely(fileName, [](QIODevice &d) { d.write("linhas"); });
                              }});
+    EXPECT_TRUE(exportButton->isEnabled());
     showPreview(preview, data);
-    auto *exportButton = preview.findChild<QToolButton *>(QStringLiteral("B_Exportar"));
-    ASSERT_NE(exportButton, nullptr);
     EXPECT_EQ(exportButton->text(), QStringLiteral("&Exportar"));
     auto *menu = preview.findChild<QMenu *>(QStringLiteral("MenuExportar"));
     ASSERT_NE(menu, nullptr);
@@ -366,15 +378,13 @@ TEST_F(PreviewWindow, ExportWritesEachFormat)
         QByteArray mustHold;
         QByteArray mustNotHold;
     } cases[] = {
-        {"PDF ...", "r20", "r20.pdf", "%PDF-", "pdfaid:part"},
-        {"PDF/A (arquivamento) ...", "arquivo.pdf", "arquivo.pdf", "pdfaid:part=\"1\"", ""},
+        {"PDF ...", "r20", "r20.pdf", "%PDF-", ""},
         {"Texto ...", "linhas", "linhas.txt", "linhas", ""},
     };
     QStringList entries;
     for (QAction *a : menu->actions())
         entries << a->text();
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("PDF ..."), QStringLiteral("PDF/A (arquivamento) ..."),
-                                    QStringLiteral("Texto ...")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("PDF ..."), QStringLiteral("Texto ...")}));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entry);
         QAction *action = nullptr;
@@ -424,7 +434,7 @@ TEST_F(PreviewWindow, ExportCancelledOrFailing)
         QStringList errors;
     } cases[] = {
         {0, true, {}},
-        {2, false, {QStringLiteral("Disco cheio")}},
+        {0, false, {QStringLiteral("Disco cheio")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);

@@ -1,7 +1,7 @@
 #include "forms/print_form.h"
 
 #include "core/error.h"
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 #include "forms/preview_window.h"
 #include "forms_test_util.h"
 #include "ui/num_edit.h"

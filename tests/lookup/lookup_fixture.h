@@ -9,7 +9,7 @@
 #include "db/query.h"
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "sql/translator.h"
 #include "ui/error_box.h"
 

@@ -5,6 +5,7 @@
 #include "plant.h"
 #include "statements.h"
 #include "plantdb/schema.h"
+#include "report_sql/report_sql.h"
 #include "session/db_routines.h"
 
 #include <QCryptographicHash>
@@ -135,12 +136,12 @@ TEST_F(DemoPlant, EveryReportStatementFindsRows)
                             {{QStringLiteral("data_producao_inicial"), Variant::fromDate(from)},
                              {QStringLiteral("data_producao_final"), Variant::fromDate(kLastDay)}});
     ASSERT_GT(ordens.rowCount(), 0);
-    session::LimpaClausulaIn(c, 1);
+    session::LimpaClausulaIn(c, report::kListaOrdens);
     for (int r = 0; r < ordens.rowCount(); ++r)
-        session::InsereClausulaIn(c, 1, Variant::fromDouble(ordens.valueAt(r, 0).toDouble()));
-    session::LimpaClausulaIn(c, 2);
+        session::InsereClausulaIn(c, report::kListaOrdens, Variant::fromDouble(ordens.valueAt(r, 0).toDouble()));
+    session::LimpaClausulaIn(c, report::kListaTiposPeca);
     for (int cut : {1, 2, 3})
-        session::InsereClausulaIn(c, 2, Variant::fromInt16(std::int16_t(cut)));
+        session::InsereClausulaIn(c, report::kListaTiposPeca, Variant::fromInt16(std::int16_t(cut)));
     const auto semSaida = run(c, corpus("entradas_sem_saidas.sql"),
                               {{QStringLiteral("ID_LINHA_PRODUCAO"), Variant::fromDouble(0)},
                                {QStringLiteral("FILTRAR_DATA_ABATE"), Variant::fromInt32(0)},
@@ -150,9 +151,9 @@ TEST_F(DemoPlant, EveryReportStatementFindsRows)
                                {QStringLiteral("DATA_INICIAL"), Variant::fromDate(from)},
                                {QStringLiteral("DATA_FINAL"), Variant::fromDate(kLastDay)}});
     ASSERT_GT(semSaida.rowCount(), 0);
-    session::LimpaClausulaIn(c, 4);
+    session::LimpaClausulaIn(c, report::kListaOrdensSemSaida);
     for (int r = 0; r < semSaida.rowCount(); ++r)
-        session::InsereClausulaIn(c, 4, Variant::fromDouble(semSaida.valueAt(r, 0).toDouble()));
+        session::InsereClausulaIn(c, report::kListaOrdensSemSaida, Variant::fromDouble(semSaida.valueAt(r, 0).toDouble()));
 
     const auto main = run(c, corpus("relatorio_principal.sql"),
                           {{QStringLiteral("DATA_INICIAL"), Variant::fromDate(from)}, {QStringLiteral("DATA_FINAL"), Variant::fromDate(kLastDay)},

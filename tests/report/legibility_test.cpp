@@ -11,6 +11,7 @@
 #include "engine/value_format.h"
 #include "db/sqlite/sqlite_database.h"
 #include "plantdb/plantdb.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 
@@ -476,7 +477,7 @@ TEST_F(Legibility, ThePdfSaysWhatTheLayoutSays)
     c.destinos = QStringLiteral("UE\nCHI\nEUA");
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("r20.pdf"));
-    const RunFigures figures = writeReportPdf(*report, c, pdf);
+    const RunFigures figures = writeReport(*report, c, pdf, outputFormat(u"pdf"));
     ASSERT_GT(figures.pages, 1);
 
     report->prepare(c);

@@ -2,10 +2,11 @@
 #include "core/format_settings.h"
 #include "db/query.h"
 #include "report/r20_report.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 
 #include "app.h"
 #include "plant.h"
+#include "report_fixture.h"
 #include "test_printers.h"
 
 #include <gtest/gtest.h>
@@ -15,35 +16,13 @@ using namespace r20::report;
 
 namespace {
 
-FilterChoices defaultChoices()
-{
-    FilterChoices c;
-    c.dataInicio = c.dataFim = test::kProducao;
-    c.dataAbateInicio = c.dataAbateFim = test::kAbate;
-    return c;
-}
-
-class ReportLogicTest : public ::testing::Test {
+class ReportLogicTest : public test::ReportTest {
 protected:
-    void SetUp() override
-    {
-        test::useBrazilianFormats();
-        session = std::make_unique<test::Session>(plant.path);
-        report = std::make_unique<R20Report>(session->connection());
-    }
-    void TearDown() override
-    {
-        report.reset();
-        session.reset();
-    }
-
-    QStringList lista(int chave) { return test::scratchList(session->connection(), chave); }
-
     // Rows of cds_Relatorio as "OP|HABILITACAO|DESTINO|CODIGO_PRODUTO|QUANTIDADE|VOLUME|PESO|ID_LOTE_SEPARACAO", in order.
     QStringList linhas()
     {
         const db::DataSet &ds = report->cds_Relatorio;
-        QStringList out;
+        QStringList rows;
         for (int r = 0; r < ds.rowCount(); ++r) {
             QStringList cells;
             for (const char *f : {"OP", "HABILITACAO", "DESTINO", "CODIGO_PRODUTO", "QUANTIDADE", "VOLUME", "PESO",
@@ -51,14 +30,10 @@ protected:
                 const Variant v = ds.valueAt(r, ds.fieldIndex(QString::fromLatin1(f)));
                 cells << (v.isNumeric() ? QString::number(v.toDouble()) : v.toString());
             }
-            out << cells.join(QLatin1Char('|'));
+            rows << cells.join(QLatin1Char('|'));
         }
-        return out;
+        return rows;
     }
-
-    test::Plant plant{{.rows = test::PlantRows::Report}};
-    std::unique_ptr<test::Session> session;
-    std::unique_ptr<R20Report> report;
 };
 
 TEST(OrderLine, ConvertsAsTheWindowDoes)
@@ -92,7 +67,7 @@ TEST_F(ReportLogicTest, InsereOrdemProducaoFillsListOneOnceEachAndStopsAtABadLin
         {"0\n501", {"0", "501"}, nullptr},
     };
     for (const auto &c : cases) {
-        FilterChoices choices = defaultChoices();
+        FilterChoices choices = defaultChoices(test::kProducao);
         choices.ordensProducao = QString::fromLatin1(c.memo);
         QString erro;
         try {
@@ -101,20 +76,20 @@ TEST_F(ReportLogicTest, InsereOrdemProducaoFillsListOneOnceEachAndStopsAtABadLin
             erro = e.message();
         }
         EXPECT_EQ(erro, QString::fromUtf8(c.erro ? c.erro : "")) << "memo '" << c.memo << "'";
-        EXPECT_EQ(lista(1), c.lista) << "memo '" << c.memo << "'";
+        EXPECT_EQ(lista(kListaOrdens), c.lista) << "memo '" << c.memo << "'";
     }
 }
 
 TEST_F(ReportLogicTest, DestinationsAndCutTypesSetTheirListsAndFlags)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.destinos = QStringLiteral("UE\n\n CHI \n");
     report->InsereDestinos(c);
-    EXPECT_EQ(lista(3), (QStringList{QStringLiteral(" CHI "), QStringLiteral("UE")}));
+    EXPECT_EQ(lista(kListaDestinos), (QStringList{QStringLiteral(" CHI "), QStringLiteral("UE")}));
     EXPECT_EQ(report->filtrarDestino, 1);
     c.destinos = QStringLiteral(" \n");
     report->InsereDestinos(c);
-    EXPECT_EQ(lista(3), QStringList{});
+    EXPECT_EQ(lista(kListaDestinos), QStringList{});
     EXPECT_EQ(report->filtrarDestino, 0);
 
     struct Case {
@@ -131,7 +106,7 @@ TEST_F(ReportLogicTest, DestinationsAndCutTypesSetTheirListsAndFlags)
         c.pontaAgulha = k.p;
         c.dianteiro = k.d;
         report->InsereTiposPeca(c);
-        EXPECT_EQ(lista(2), k.lista) << k.t << k.p << k.d;
+        EXPECT_EQ(lista(kListaTiposPeca), k.lista) << k.t << k.p << k.d;
         EXPECT_EQ(report->filtrarTipoPeca, k.flag) << k.t << k.p << k.d;
     }
 }
@@ -150,24 +125,24 @@ TEST_F(ReportLogicTest, SelecionaOrdensProducaoFollowsLineAndDates)
         {"no date filter, line 1", 1, false, false, {"501", "504"}},
     };
     for (const auto &k : cases) {
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         c.linhaProducao = k.linha;
         c.filtrarDataProducao = k.producao;
         c.filtrarDataAbate = k.abate;
         report->filtrarOrdemProducao = 0;
         report->SelecionaOrdensProducao(c);
-        EXPECT_EQ(lista(1), k.lista) << k.name;
+        EXPECT_EQ(lista(kListaOrdens), k.lista) << k.name;
         EXPECT_EQ(report->filtrarOrdemProducao, 1) << k.name;
     }
     // Typed orders are kept as they are.
-    report->SelecionaOrdensProducao(defaultChoices());
-    EXPECT_EQ(lista(1), (QStringList{"501", "504"}));
+    report->SelecionaOrdensProducao(defaultChoices(test::kProducao));
+    EXPECT_EQ(lista(kListaOrdens), (QStringList{"501", "504"}));
 }
 
 TEST_F(ReportLogicTest, TheRunTotalsEachOrderAndListsOrdersWithoutOutput)
 {
-    report->prepare(defaultChoices());
-    EXPECT_EQ(lista(4), QStringList{QStringLiteral("503")});
+    report->prepare(defaultChoices(test::kProducao));
+    EXPECT_EQ(lista(kListaOrdensSemSaida), QStringList{QStringLiteral("503")});
     EXPECT_TRUE(report->ImprimiDataEmissao);
     const QStringList rows = linhas();
     // The two UE lots differ by their separation lot, so they stay two rows.
@@ -189,7 +164,7 @@ TEST_F(ReportLogicTest, TheRunTotalsEachOrderAndListsOrdersWithoutOutput)
 
 TEST_F(ReportLogicTest, AGroupWithZeroPiecesHasNoAverageInsteadOfFailingTheReport)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.ordensProducao = QStringLiteral("504");
     ASSERT_NO_THROW(report->prepare(c));
     const db::DataSet &ds = report->cds_Relatorio;
@@ -244,7 +219,7 @@ TEST_F(ReportLogicTest, FiltersOfTheRun)
          {"501", "503"}, 5},
     };
     for (const auto &k : cases) {
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         k.set(c);
         report->prepare(c);
         const db::DataSet &ds = report->cds_Relatorio;
@@ -257,7 +232,7 @@ TEST_F(ReportLogicTest, FiltersOfTheRun)
         EXPECT_EQ(ops, k.ops) << k.name;
         EXPECT_EQ(ds.rowCount(), k.rows) << k.name << "\n" << linhas().join(QLatin1Char('\n')).toStdString();
     }
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.quebraLoteEUA = true;
     report->prepare(c);
     EXPECT_TRUE(linhas().contains(QStringLiteral("501|UNIAO EUROPEIA|ALEMANHA|101|10|1|100.5|15032410101")))
@@ -266,7 +241,7 @@ TEST_F(ReportLogicTest, FiltersOfTheRun)
 
 TEST_F(ReportLogicTest, EntriesFollowTheOrderAndTheGrouping)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     report->prepare(c);
     // First row: OP 501.
     const db::DataSet &e = report->cds_RelEntradas;
@@ -364,7 +339,7 @@ TEST_F(ReportLogicTest, EveryFieldOfTheReportDataSetsHasItsType)
     // Each grouping opens its own entries data set with rows; OP 503 (inputs
     // without output) takes the other UNION branch of both entries queries.
     for (bool porHabilitacao : {false, true}) {
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         c.totalizarPorHabilitacao = porHabilitacao;
         report->prepare(c);
         db::DataSet &main = report->cds_Relatorio;
@@ -406,7 +381,7 @@ TEST_F(ReportLogicTest, EveryFieldOfTheReportDataSetsHasItsType)
 
 TEST_F(ReportLogicTest, AnEmptyResultStillOpensEmptyEntries)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.produto = -1;
     report->prepare(c);
     EXPECT_EQ(report->cds_Relatorio.rowCount(), 0);
@@ -416,7 +391,7 @@ TEST_F(ReportLogicTest, AnEmptyResultStillOpensEmptyEntries)
 
 TEST_F(ReportLogicTest, ABadOrderLineStopsTheRunBeforeAnyQuery)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.ordensProducao = QStringLiteral("501\nx");
     EXPECT_THROW(report->prepare(c), Error);
     EXPECT_FALSE(report->cds_Relatorio.isActive());
@@ -434,7 +409,7 @@ TEST_F(ReportLogicTest, ProductionOrderLookupLeavesOutListedOrdersAndFollowsTheD
         out.sort();
         return out;
     };
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     EXPECT_EQ(ops(c), (QStringList{"501", "502", "503", "504"}));
     c.ordensProducao = QStringLiteral("502\n504");
     report->InsereOrdemProducao(c);
@@ -503,7 +478,7 @@ TEST(Captions, DescribeTheChoices)
           "Tipo Peça:  Traseiro /  Ponta de Agulha /  Dianteiro", "Produto: <Todos>"}},
     };
     for (const auto &k : cases) {
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         k.set(c);
         const Captions got = composeCaptions(c);
         EXPECT_EQ(got.linha, k.expected.linha) << k.name;

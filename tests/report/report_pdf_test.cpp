@@ -1,10 +1,12 @@
 #include "core/error.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 
 #include "report/pdf_text.h"
 #include "app.h"
 #include "plant.h"
+#include "report_fixture.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -29,36 +31,15 @@ using namespace r20::report;
 
 namespace {
 
-FilterChoices defaultChoices()
-{
-    FilterChoices c;
-    c.dataInicio = c.dataFim = test::kProducao;
-    c.dataAbateInicio = c.dataAbateFim = test::kAbate;
-    return c;
-}
-
-class ReportPdfTest : public ::testing::Test {
+// The report's fixture, writing its PDF to `pdf`.
+class ReportPdfTest : public test::ReportTest {
 protected:
-    void SetUp() override
+    RunFigures writePdf(const FilterChoices &choices, const QString &to)
     {
-        test::app();
-        test::useBrazilianFormats();
-        session = std::make_unique<test::Session>(plant.path);
-        report = std::make_unique<R20Report>(session->connection());
-        report->setLogoSource([] { return std::optional<QImage>(); });
-        pdf = out.path() + QStringLiteral("/r20.pdf");
-    }
-    void TearDown() override
-    {
-        report.reset();
-        session.reset();
+        return writeReport(*report, choices, to, outputFormat(u"pdf"));
     }
 
-    test::Plant plant{{.rows = test::PlantRows::Report}};
-    std::unique_ptr<test::Session> session;
-    std::unique_ptr<R20Report> report;
-    QTemporaryDir out;
-    QString pdf;
+    const QString pdf = file("r20.pdf");
 };
 
 TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
@@ -122,9 +103,9 @@ TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         k.set(c, plant);
-        const RunFigures figures = writeReportPdf(*report, c, pdf);
+        const RunFigures figures = writePdf(c, pdf);
         EXPECT_EQ(figures.pages, k.pages);
         const QString text = test::pdfText(pdf);
         EXPECT_EQ(text.count(QLatin1Char('\f')), k.pages);
@@ -141,20 +122,20 @@ TEST_F(ReportPdfTest, TextOfTheReportForFilterCombinations)
 
 TEST_F(ReportPdfTest, AFailedRunLeavesNoFile)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.ordensProducao = QStringLiteral("501\n50x");
-    EXPECT_THROW(writeReportPdf(*report, c, pdf), Error);
+    EXPECT_THROW(writePdf(c, pdf), Error);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{});
-    EXPECT_THROW(writeReportPdf(*report, defaultChoices(), out.path() + QStringLiteral("/missing/dir/r20.pdf")), Error);
+    EXPECT_THROW(writePdf(defaultChoices(test::kProducao), out.path() + QStringLiteral("/missing/dir/r20.pdf")), Error);
 }
 
 // Positions of the printed objects, against the layout's millimetres.
 TEST_F(ReportPdfTest, ObjectsAreWhereTheLayoutPutsThem)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.ordensProducao = QStringLiteral("501");
-    writeReportPdf(*report, c, pdf);
+    writePdf(c, pdf);
     const std::vector<test::PdfWord> words = test::pdfWords(pdf);
 
     constexpr double margin = 12.7;
@@ -310,10 +291,10 @@ TEST_F(PdfCommandTest, FailuresExplainThemselvesAndLeaveNoFile)
         const char *name;
         QStringList options;
         int exitCode;
-        const char *message;
+        QString message;
     } cases[] = {
         {"order that is not a whole number", {"--orders", "501,5x"}, 1, "'5x' não é um valor inteiro válido"},
-        {"unknown product", {"--product", "999"}, 1, "ATENÇÃO! Produto não localizado. Por favor verifique."},
+        {"unknown product", {"--product", "999"}, 1, QString::fromUtf16(kProdutoNaoLocalizado)},
         {"bad cut type", {"--cuts", "lombo"}, 2, "--cuts"},
         {"bad date", {"--slaughter-from", "31/02/2024", "--slaughter-to", "01/03/2024"}, 2, "--slaughter-from"},
         {"half a slaughter range", {"--slaughter-from", "01/03/2024"}, 2, "--slaughter-to"},
@@ -327,7 +308,7 @@ TEST_F(PdfCommandTest, FailuresExplainThemselvesAndLeaveNoFile)
         QStringList options = k.options;
         options << QStringLiteral("--out") << pdf;
         EXPECT_EQ(r20pdf(options, &err), k.exitCode) << err.toStdString();
-        EXPECT_TRUE(err.contains(QString::fromUtf8(k.message))) << err.toStdString();
+        EXPECT_TRUE(err.contains(k.message)) << err.toStdString();
         EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{});
     }

@@ -7,8 +7,8 @@
 #include "report/r20_report.h"
 #include "report/table_export.h"
 
-#include "app.h"
 #include "plant.h"
+#include "report_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,22 +55,16 @@ Figures figuresOf(const ReportTable &table)
     return f;
 }
 
-TEST(RunState, EveryRunShowsOneCommittedStateWhileAWriterCommits)
+using RunState = test::ReportTest;
+
+TEST_F(RunState, EveryRunShowsOneCommittedStateWhileAWriterCommits)
 {
-    test::app();
-    test::useBrazilianFormats();
-    test::Plant plant{{.rows = test::PlantRows::Report}};
-    test::Session session(plant.path);
-    R20Report report(session.connection());
-    report.setLogoSource([] { return std::optional<QImage>(); });
-    FilterChoices choices;
-    choices.dataInicio = choices.dataFim = test::kProducao;
-    choices.dataAbateInicio = choices.dataAbateFim = test::kAbate;
+    const FilterChoices choices = defaultChoices(test::kProducao);
 
     auto runOnce = [&] {
-        const RunScope run(report);
-        report.prepare(choices);
-        return figuresOf(buildReportTable(report));
+        const RunScope run(*report);
+        report->prepare(choices);
+        return figuresOf(buildReportTable(*report));
     };
     const Figures before = runOnce();
     ASSERT_GT(before.lots, 0);

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "db/sqlite/sqlite_database.h"
 #include "report/csv_writer.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 #include "report/table_export.h"
@@ -13,6 +14,7 @@
 #include "report/pdf_text.h"
 #include "app.h"
 #include "plant.h"
+#include "report_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,7 @@
 
 #include "small_disk.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace r20;
@@ -176,39 +179,17 @@ std::string show(const std::vector<Total> &totals)
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
-FilterChoices defaultChoices()
-{
-    FilterChoices c;
-    c.dataInicio = c.dataFim = test::kProducao;
-    c.dataAbateInicio = c.dataAbateFim = test::kAbate;
-    return c;
-}
-
 const QString kHeader = QStringLiteral("O.P.|Habilitação|Produto|Descrição|Código de Rastreabilidade|Conservação|Destino|Peças|Volume (cx)|Peso");
 const QString kHeaderLote =
     QStringLiteral("O.P.|Habilitação|Lote EUA|Produto|Descrição|Código de Rastreabilidade|Conservação|Destino|Peças|Volume (cx)|Peso");
 
-class TableExportTest : public ::testing::Test {
+// The report's fixture, writing the run in any of its formats.
+class TableExportTest : public test::ReportTest {
 protected:
-    void SetUp() override
+    void write(const FilterChoices &choices, const char *format, const char *name)
     {
-        test::app();
-        test::useBrazilianFormats();
-        session = std::make_unique<test::Session>(plant.path);
-        report = std::make_unique<R20Report>(session->connection());
-        report->setLogoSource([] { return std::optional<QImage>(); });
+        writeReport(*report, choices, file(name), outputFormat(QString::fromLatin1(format)));
     }
-    void TearDown() override
-    {
-        report.reset();
-        session.reset();
-    }
-    QString file(const char *name) const { return out.filePath(QString::fromLatin1(name)); }
-
-    test::Plant plant{{.rows = test::PlantRows::Report}};
-    std::unique_ptr<test::Session> session;
-    std::unique_ptr<R20Report> report;
-    QTemporaryDir out;
 };
 
 TEST_F(TableExportTest, SpreadsheetAndCsvTotalsAreThePdfsInEachVariant)
@@ -247,11 +228,11 @@ TEST_F(TableExportTest, SpreadsheetAndCsvTotalsAreThePdfsInEachVariant)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         k.set(c);
-        writeReportPdf(*report, c, file("r20.pdf"));
-        writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
-        writeReportTable(*report, c, file("r20.csv"), TableFormat::Csv);
+        write(c, "pdf", "r20.pdf");
+        write(c, "xlsx", "r20.xlsx");
+        write(c, "csv", "r20.csv");
 
         const std::vector<Total> pdf = pdfTotals(file("r20.pdf"));
         const CsvFile csv = readCsv(file("r20.csv"));
@@ -270,6 +251,33 @@ TEST_F(TableExportTest, SpreadsheetAndCsvTotalsAreThePdfsInEachVariant)
             EXPECT_EQ(r.size(), csv.records.front().size()) << r.join(QLatin1Char(';')).toStdString();
         }
     }
+}
+
+// A footer's sums count wherever they stand in it: moved into a region, the
+// destination totals still reach the workbook and the CSV, equal to the
+// PDF's, which prints them from the same run.
+TEST_F(TableExportTest, SumsInsideARegionAreThePdfsToo)
+{
+    engine::Band &footer = report->ppRelatorio().band(QStringLiteral("ppGroupFooterBand5"));
+    engine::PrintObject &region = footer.addRegion(QStringLiteral("rgnTotalDestino"), {0, 0, 184.6, footer.height});
+    for (const char *name : {"ppDBCalc3", "ppDBCalc1", "ppDBCalc2"}) {
+        std::unique_ptr<engine::PrintObject> sum = footer.take(QString::fromLatin1(name));
+        ASSERT_NE(sum, nullptr) << name;
+        region.add(std::move(sum));
+    }
+    ASSERT_EQ(footer.findObject(QStringLiteral("ppDBCalc2")), region.findObject(QStringLiteral("ppDBCalc2")));
+
+    const FilterChoices c = defaultChoices(test::kProducao);
+    write(c, "pdf", "r20.pdf");
+    write(c, "xlsx", "r20.xlsx");
+    write(c, "csv", "r20.csv");
+    const std::vector<Total> pdf = pdfTotals(file("r20.pdf"));
+    const auto destinations = std::count_if(pdf.begin(), pdf.end(), [](const Total &t) {
+        return t.startsWith(QLatin1String("TOTAL DO DESTINO:|")) && !t.contains(QLatin1Char('?'));
+    });
+    EXPECT_GE(destinations, 3) << show(pdf); // each destination of OP 501 at least
+    EXPECT_EQ(show(csvTotals(readCsv(file("r20.csv")))), show(pdf));
+    EXPECT_EQ(show(xlsxTotals(xlsxFacts(file("r20.xlsx")))), show(pdf));
 }
 
 // The workbook as a spreadsheet shows it: frozen headings, the report's
@@ -293,9 +301,9 @@ TEST_F(TableExportTest, WorkbookSheetsFormatsAndEntries)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        FilterChoices c = defaultChoices();
+        FilterChoices c = defaultChoices(test::kProducao);
         c.totalizarPorHabilitacao = k.grouped;
-        writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
+        write(c, "xlsx", "r20.xlsx");
         const QStringList facts = xlsxFacts(file("r20.xlsx"));
         for (const QString &f : k.present) {
             EXPECT_TRUE(facts.contains(f)) << f.toStdString() << " not in\n" << facts.join(QLatin1Char('\n')).toStdString();
@@ -327,15 +335,15 @@ TEST_F(TableExportTest, WorkbookSheetsFormatsAndEntries)
 // long a list the page header shortens.
 TEST_F(TableExportTest, EveryCopySaysWhatItIsAndWhichFilters)
 {
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     QStringList typed{QStringLiteral("501"), QStringLiteral("502"), QStringLiteral("503"), QStringLiteral("504")};
     for (int n = 0; n < 400; ++n)
         typed << QString::number(900000 + n);
     c.ordensProducao = typed.join(QLatin1Char('\n'));
     c.lblOrdemProducao.clear();
-    writeReportPdf(*report, c, file("r20.pdf"));
-    writeReportPdf(*report, c, file("r20a.pdf"), {}, true);
-    writeReportTable(*report, c, file("r20.xlsx"), TableFormat::Xlsx);
+    write(c, "pdf", "r20.pdf");
+    write(c, "pdfa", "r20a.pdf");
+    write(c, "xlsx", "r20.xlsx");
 
     const QString title = QString::fromUtf16(kTituloRelatorio);
     const QString orders = QStringLiteral("Ordem Produção: ") + typed.join(QStringLiteral(", "));
@@ -531,11 +539,11 @@ TEST(CsvInCalc, HostileTextsStayTextCodesKeepTheirZerosNumbersAreNumbers)
     test::Session session(plant.path);
     R20Report report(session.connection());
     report.setLogoSource([] { return std::optional<QImage>(); });
-    FilterChoices c = defaultChoices();
+    FilterChoices c = defaultChoices(test::kProducao);
     c.quebraLoteEUA = true;
     QTemporaryDir out;
     const QString csv = out.filePath(QStringLiteral("r20.csv"));
-    writeReportTable(report, c, csv, TableFormat::Csv);
+    writeReport(report, c, csv, outputFormat(u"csv"));
     const std::vector<QStringList> written = readCsv(csv).records;
 
     QProcess calc;

@@ -1,6 +1,6 @@
 #include "statements.h"
 
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 
 #include <QDir>
 #include <QFile>

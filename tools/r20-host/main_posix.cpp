@@ -4,6 +4,7 @@
 // an error box where a display can; exit status 1.
 
 #include "core/qt_messages.h"
+#include "core/report_title.h"
 #include "module/connection_text.h"
 #include "module/display.h"
 #include "module/r20module.h"
@@ -131,7 +132,7 @@ void showFailure(int &argc, char **argv, const std::string &message)
         own.emplace(argc, argv);
     else if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"),
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf16(r20::kTituloRelatorio),
                     QStringLiteral("O relatório não pôde ser aberto."), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("FalhaAoAbrir"));
     box.setInformativeText(QString::fromStdString(message));

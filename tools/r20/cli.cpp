@@ -19,7 +19,7 @@ namespace r20::cli {
 int runCommand(const Command &command, const QStringList &args, Streams &streams)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(command.summary));
+    parser.setApplicationDescription(command.summary);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
     parser.addOption(help);
     command.declare(parser);
@@ -31,7 +31,7 @@ int runCommand(const Command &command, const QStringList &args, Streams &streams
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         // "Usage: r20" or its translation, then the command.
-        text.replace(QRegularExpression(QStringLiteral("^(\\S+:) \\S+")), QStringLiteral("\\1 r20 %1").arg(QLatin1String(command.name)));
+        text.replace(QRegularExpression(QStringLiteral("^(\\S+:) \\S+")), QStringLiteral("\\1 r20 %1").arg(command.name));
         streams.out << text;
         return Success;
     }

@@ -33,8 +33,8 @@ struct Streams {
 };
 
 struct Command {
-    const char *name;
-    const char *summary;
+    QString name;
+    QString summary;
     // Declares the options and positional arguments on the parser.
     std::function<void(QCommandLineParser &)> declare;
     // Runs after a successful parse; returns the exit code.

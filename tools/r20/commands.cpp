@@ -1,5 +1,5 @@
 #include "commands.h"
-#include "pdf_command.h"
+#include "report_command.h"
 
 #include "core/error.h"
 #include "core/stop.h"
@@ -264,10 +264,11 @@ int verifica(const QCommandLineParser &parser, Streams &streams)
 
 const std::vector<Command> &commands()
 {
-    static const std::vector<Command> all = {
-        {"init-db", "Cria um banco de dados de planta vazio, com os objetos de sessão e um usuário.",
+    static const std::vector<Command> all = [] {
+        std::vector<Command> all = {
+        {QStringLiteral("init-db"), QStringLiteral("Cria um banco de dados de planta vazio, com os objetos de sessão e um usuário."),
          declarePlantOptions, initDb},
-        {"demo-db", "Cria o banco de dados da planta de demonstração (determinado pela semente) com um usuário.",
+        {QStringLiteral("demo-db"), QStringLiteral("Cria o banco de dados da planta de demonstração (determinado pela semente) com um usuário."),
          [](QCommandLineParser &parser) {
              declarePlantOptions(parser);
              parser.addOption({QStringLiteral("seed"), QStringLiteral("Semente do gerador (padrão 1)."),
@@ -279,8 +280,8 @@ const std::vector<Command> &commands()
                                QStringLiteral("Último dia de produção, dd/mm/aaaa ou aaaa-mm-dd (padrão hoje)."), QStringLiteral("DATE")});
          },
          demoDb},
-        {"sql", "Executa instruções numa planta pela conexão e preparação de sessão do módulo: SQL do Oracle, "
-                "traduzido para um arquivo de planta, enviado como escrito pelo ODBC.",
+        {QStringLiteral("sql"), QStringLiteral("Executa instruções numa planta pela conexão e preparação de sessão do módulo: SQL do Oracle, "
+                                 "traduzido para um arquivo de planta, enviado como escrito pelo ODBC."),
          [](QCommandLineParser &parser) {
              parser.addPositionalArgument(QStringLiteral("FILE"),
                                           QStringLiteral("Script a executar; '-' ou nada lê a entrada padrão."),
@@ -296,15 +297,18 @@ const std::vector<Command> &commands()
                                               "fonte de dados ODBC que não é o Oracle da planta.")});
          },
          runSql},
-        pdfCommand(),
-        xlsxCommand(),
-        csvCommand(),
-        {"verifica", "Verifica a integridade de um arquivo de planta (depois de uma queda ou de uma cópia).",
-         [](QCommandLineParser &parser) {
-             parser.addPositionalArgument(QStringLiteral("PLANTA"), QStringLiteral("O arquivo da planta a verificar."));
-         },
-         verifica},
-    };
+        };
+        // One command for each output format of the report.
+        for (Command &c : reportCommands())
+            all.push_back(std::move(c));
+        all.push_back({QStringLiteral("verifica"),
+                       QStringLiteral("Verifica a integridade de um arquivo de planta (depois de uma queda ou de uma cópia)."),
+                       [](QCommandLineParser &parser) {
+                           parser.addPositionalArgument(QStringLiteral("PLANTA"), QStringLiteral("O arquivo da planta a verificar."));
+                       },
+                       verifica});
+        return all;
+    }();
     return all;
 }
 

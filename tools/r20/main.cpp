@@ -2,7 +2,7 @@
 
 #include "commands.h"
 #include "output.h"
-#include "pdf_command.h"
+#include "report_command.h"
 
 #include "core/process.h"
 #include "core/qt_messages.h"
@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     auto usage = [&](QTextStream &to) {
         to << "Uso: r20 COMANDO [opções]\n\nComandos:\n";
         for (const auto &c : commands)
-            to << "  " << QString::fromLatin1(c.name).leftJustified(10) << QString::fromUtf8(c.summary) << "\n";
+            to << "  " << c.name.leftJustified(10) << c.summary << "\n";
         to << "\n'r20 COMANDO --help' descreve um comando.\n";
     };
     if (args.size() < 2) {
@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
         return r20::cli::Success;
     }
     for (const auto &c : commands)
-        if (name == QLatin1String(c.name))
+        if (name == c.name)
             return r20::cli::runCommand(c, args.mid(1), streams);
     err << "r20: comando desconhecido '" << r20::cli::echoed(name) << "'\n";
     usage(err);

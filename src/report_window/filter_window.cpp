@@ -1,16 +1,16 @@
-#include "report/filter_window.h"
+#include "report_window/filter_window.h"
 
 #include "core/error.h"
 #include "core/format_settings.h"
 #include "engine/document.h"
-#include "engine/print.h"
+#include "engine_view/print.h"
 #include "forms/preview_window.h"
 #include "lookup/multi_lookup.h"
 #include "ui/num_edit.h"
 #include "lookup/date_edit.h"
-#include "report/preview_exports.h"
+#include "report_window/preview_exports.h"
 #include "report/r20_report.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 #include "session/db_routines.h"
 #include "ui/error_box.h"
 
@@ -185,7 +185,7 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(db::Con
     , m_report(std::make_unique<R20Report>(connection))
 {
     setObjectName(QStringLiteral("F_RRastreabilidadeSinteseDesossaV6"));
-    setWindowTitle(QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"));
+    setWindowTitle(QString::fromUtf16(kTituloRelatorio));
     setClientSize(507, 402);
 
     QWidget *p = ClientPanel;
@@ -316,15 +316,14 @@ void TF_RRastreabilidadeSinteseDesossaV6::FormShow()
     for (int r = 0; r < linhas.rowCount(); ++r)
         dblLinhaProducao->addItem(linhas.valueAt(r, 1).toString(), linhas.valueAt(r, 0).toDouble());
 
-    session::LimpaClausulaIn(m_connection, 1);
+    session::LimpaClausulaIn(m_connection, kListaOrdens);
 
-    dblLinhaProducao->setCurrentIndex(dblLinhaProducao->findData(0.0));
-
-    const QDate hoje = session::GetDataHoraServidor(m_connection).date();
-    dtDataInicio->setDate(hoje);
-    dtDataFim->setDate(hoje);
-    dtDataAbateInicio->setDate(hoje.addDays(-1));
-    dtDataAbateFim->setDate(hoje.addDays(-1));
+    const FilterChoices defaults = defaultChoices(session::GetDataHoraServidor(m_connection).date());
+    dblLinhaProducao->setCurrentIndex(dblLinhaProducao->findData(defaults.linhaProducao));
+    dtDataInicio->setDate(defaults.dataInicio);
+    dtDataFim->setDate(defaults.dataFim);
+    dtDataAbateInicio->setDate(defaults.dataAbateInicio);
+    dtDataAbateFim->setDate(defaults.dataAbateFim);
 
     cbFiltrarDataAbateClick();
     cbFiltrarDataProducaoClick();
@@ -427,7 +426,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick()
         return;
     appendSelected(edtDestinos, *keys);
     for (const QString &key : *keys)
-        session::InsereClausulaIn(m_connection, 3, Variant::fromString(key));
+        session::InsereClausulaIn(m_connection, kListaDestinos, Variant::fromString(key));
     edtDestinos->setFocus();
     edtDestinosExit();
 }
@@ -451,7 +450,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::edtProdutoExit()
 {
     const auto descricao = m_report->descricaoProduto(edtProduto->Value());
     if (!descricao) {
-        ui::showErrorBox(this, QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
+        ui::showErrorBox(this, QString::fromUtf16(kProdutoNaoLocalizado));
         throw Abort();
     }
     txtProduto->setText(*descricao);
@@ -582,7 +581,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
         void operator()(forms::TCF_Preview7 *window) const { window->deleteLater(); }
     };
     std::unique_ptr<forms::TCF_Preview7, Release> preview(new forms::TCF_Preview7(nullptr));
-    addTableExports(*preview, *m_report);
+    addExportFormats(*preview, *m_report);
     deliverTypedAhead(preview.get());
     preview->Execute(&m_report->ppRelatorio());
 }

@@ -1,6 +1,6 @@
-#include "engine_test_util.h"
+#include "engine/engine_test_util.h"
 
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "module/report_window.h"
+#include "module/open_report_window.h"
 
 #include "core/error.h"
 #include "module/module_state.h"
-#include "report/filter_window.h"
+#include "report_window/filter_window.h"
 
 #include <Qt>
 

@@ -1,9 +1,9 @@
 // The report's statements as the library holds them: every file of
-// src/report/sql is built in, read as it stands, and a name or piece that is
+// src/report_sql is built in, read as it stands, and a name or piece that is
 // not there is an error, not an empty statement.
 
 #include "core/error.h"
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 
 #include <QDir>
 #include <QFile>

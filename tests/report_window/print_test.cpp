@@ -1,11 +1,14 @@
 // Printing through the system's real print path: a CUPS queue that turns each
 // job into a PDF file (scripts/start-cups.sh sets it up).
+#include "report/output_formats.h"
 #include "report/r20_report.h"
-#include "report/report_print.h"
+#include "report/report_output.h"
+#include "report_window/report_print.h"
 
 #include "report/pdf_text.h"
 #include "app.h"
 #include "plant.h"
+#include "report_fixture.h"
 #include "test_printers.h"
 
 #include <QApplication>
@@ -32,9 +35,10 @@ QString env(const char *name, const char *fallback)
     return v.isEmpty() ? QString::fromLatin1(fallback) : QString::fromLocal8Bit(v);
 }
 
-TEST(PrintTest, TheReportPrintsOnACupsQueue)
+using PrintTest = test::ReportTest;
+
+TEST_F(PrintTest, TheReportPrintsOnACupsQueue)
 {
-    test::app();
     const QString queue = env("R20_CUPS_QUEUE", "R20_PDF");
     const QString outDir = env("R20_CUPS_PDF_DIR", "/var/spool/cups-pdf/r20");
     if (QPrinterInfo::printerInfo(queue).isNull()) {
@@ -44,20 +48,13 @@ TEST(PrintTest, TheReportPrintsOnACupsQueue)
         GTEST_SKIP() << "no CUPS queue " << queue.toStdString() << ": run scripts/start-cups.sh";
     }
 
-    test::useBrazilianFormats();
-    test::Plant plant{{.rows = test::PlantRows::Report}};
-    test::Session session(plant.path);
-    R20Report report(session.connection());
-    report.setLogoSource([] { return std::optional<QImage>(); });
-    FilterChoices c;
-    c.dataInicio = c.dataFim = test::kProducao;
-    c.dataAbateInicio = c.dataAbateFim = test::kAbate;
+    const FilterChoices c = defaultChoices(test::kProducao);
 
     const QStringList before = QDir(outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(queue);
     ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
-    const RunFigures figures = printReport(report, c, printer);
+    const RunFigures figures = printReport(*report, c, printer);
     EXPECT_EQ(figures.pages, 4);
 
     // The spooler finishes on its own time: wait for the new file to settle.
@@ -90,9 +87,8 @@ TEST(PrintTest, TheReportPrintsOnACupsQueue)
 
     // The spooler's PDF loses the text's character mapping, so its pages are
     // compared line by line in shape with the same run written directly.
-    QTemporaryDir dir;
-    const QString direct = dir.path() + QStringLiteral("/direct.pdf");
-    writeReportPdf(report, c, direct);
+    const QString direct = file("direct.pdf");
+    writeReport(*report, c, direct, outputFormat(u"pdf"));
     auto linesPerPage = [](const QString &pdf) {
         QList<int> counts;
         for (const QString &page : test::pdfText(pdf).split(QLatin1Char('\f'))) {

@@ -3,10 +3,11 @@
 #include "db/sqlite/sqlite_database.h"
 #include "lookup/multi_lookup.h"
 #include "ui/num_edit.h"
-#include "report/filter_window.h"
+#include "report_window/filter_window.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 #include "forms/preview_window.h"
 #include "session/db_routines.h"
 #include "ui/error_box.h"
@@ -126,7 +127,7 @@ TEST_F(WindowTest, DefaultsOnEveryShow)
     const QDate hoje = session::GetDataHoraServidor(session->connection()).date();
     for (int show = 0; show < 2; ++show) {
         SCOPED_TRACE(show == 0 ? "first show" : "second show");
-        session::InsereClausulaIn(session->connection(), 1, Variant::fromInt32(77));
+        session::InsereClausulaIn(session->connection(), kListaOrdens, Variant::fromInt32(77));
         window->show();
         EXPECT_EQ(window->dblLinhaProducao->currentText(), QStringLiteral("<Todas>"));
         EXPECT_EQ(window->dblLinhaProducao->currentData().toDouble(), 0);
@@ -142,7 +143,7 @@ TEST_F(WindowTest, DefaultsOnEveryShow)
         EXPECT_NE(window->dtDataAbateFim->palette().color(QPalette::Base), QColor(Qt::white));
         EXPECT_EQ(window->filtrarDataProducao, 1);
         EXPECT_EQ(window->filtrarDataAbate, 0);
-        EXPECT_EQ(lista(1), QStringList{});
+        EXPECT_EQ(lista(kListaOrdens), QStringList{});
         // What the user changes; the next show resets the line and the dates only.
         window->dblLinhaProducao->setCurrentIndex(2);
         window->dtDataInicio->setDate(QDate(2020, 1, 1));
@@ -248,7 +249,7 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     EXPECT_EQ(offered, (QStringList{"CHI", "UE"})); // EUA is inactive, hidden by the dialog's own filter
     EXPECT_EQ(window->edtDestinos->toPlainText(), QStringLiteral("CHI\nUE"));
     EXPECT_EQ(selectedLines(window->edtDestinos), QStringLiteral("CHI\nUE"));
-    EXPECT_EQ(lista(3), (QStringList{"CHI", "UE"}));
+    EXPECT_EQ(lista(kListaDestinos), (QStringList{"CHI", "UE"}));
 
     offered.clear();
     answerLookup(&offered, false);
@@ -259,7 +260,7 @@ TEST_F(WindowTest, LookupsLeaveOutWhatIsListed)
     // A bad line stops the order lookup before it opens.
     window->edtOrdemProducao->setPlainText(QStringLiteral("501\n5 0"));
     EXPECT_THROW(window->btnOrdemProducaoClick(), Error);
-    EXPECT_EQ(lista(1), QStringList{QStringLiteral("501")});
+    EXPECT_EQ(lista(kListaOrdens), QStringList{QStringLiteral("501")});
 }
 
 TEST_F(WindowTest, ProductCheck)
@@ -287,7 +288,7 @@ TEST_F(WindowTest, ProductCheck)
         EXPECT_EQ(aborted, k.refused) << k.value;
         EXPECT_EQ(window->txtProduto->text(), QString::fromUtf8(k.caption)) << k.value;
         EXPECT_EQ(window->edtProduto->Value(), k.value) << k.value;
-        EXPECT_EQ(errors, k.refused ? QStringList{QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique.")}
+        EXPECT_EQ(errors, k.refused ? QStringList{QString::fromUtf16(kProdutoNaoLocalizado)}
                                     : QStringList{})
             << k.value;
     }
@@ -360,15 +361,17 @@ TEST_F(WindowTest, MemoExitLabelsAndTheRunFromTheControls)
     EXPECT_GT(window->report().cds_Relatorio.rowCount(), 0);
 }
 
-// The preview of "&Visualiza" offers the report's rows as Excel and CSV: the
-// same rows and totals as the run it shows (the bytes a separate run writes).
-TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
+// The preview of "&Visualiza" offers every output format of the report, in
+// the format table's order, and writes each from the run it shows: its pages
+// as PDF and PDF/A, its rows and totals as Excel and CSV (the bytes a
+// separate run writes).
+TEST_F(WindowTest, PreviewExportsTheRunInEveryFormat)
 {
     window->show();
     window->dtDataInicio->setDate(test::kProducao);
     window->dtDataFim->setDate(test::kProducao);
     QTemporaryDir out;
-    QStringList offered, proposed;
+    QStringList offered, proposed, entries;
     auto answerSaveDialog = [&](const QString &fileName) {
         whenModal([&offered, &proposed, fileName](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
@@ -382,19 +385,19 @@ TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
             return true;
         });
     };
+    const std::vector<OutputFormat> &formats = outputFormats();
     bool exported = false;
     whenModal([&](QWidget *w) {
         auto *preview = qobject_cast<forms::TCF_Preview7 *>(w);
         if (!preview || !preview->viewer()->isComplete())
             return false;
         auto *menu = preview->findChild<QMenu *>(QStringLiteral("MenuExportar"));
-        for (QAction *a : menu->actions()) {
-            if (a->text().startsWith(QLatin1String("Excel"))) {
-                answerSaveDialog(out.filePath(QStringLiteral("r20.xlsx")));
-                a->trigger();
-            } else if (a->text().startsWith(QLatin1String("CSV"))) {
-                answerSaveDialog(out.filePath(QStringLiteral("r20.csv")));
-                a->trigger();
+        const QList<QAction *> actions = menu->actions();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            entries << actions[i]->text();
+            if (i < qsizetype(formats.size())) {
+                answerSaveDialog(out.filePath(formats[std::size_t(i)].name + QLatin1Char('.') + formats[std::size_t(i)].extension));
+                actions[i]->trigger();
             }
         }
         exported = true;
@@ -404,21 +407,28 @@ TEST_F(WindowTest, PreviewExportsTheReportRowsAsExcelAndCsv)
     window->Visualiza1Click();
     ASSERT_TRUE(exported);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(offered, QStringList(2, QDir(forms::TCF_Preview7::exportFolder()).absolutePath()));
-    // A name in the user's language that tells the period, not "Report".
-    EXPECT_EQ(proposed, (QStringList{QStringLiteral("R20 Desossa 15-03-2024.xlsx"), QStringLiteral("R20 Desossa 15-03-2024.csv")}));
+    QStringList captions, names;
+    for (const OutputFormat &f : formats) {
+        captions << f.caption + QStringLiteral(" ...");
+        // A name in the user's language that tells the period, not "Report".
+        names << QStringLiteral("R20 Desossa 15-03-2024.") + f.extension;
+    }
+    EXPECT_EQ(entries, captions);
+    EXPECT_EQ(offered, QStringList(captions.size(), QDir(forms::TCF_Preview7::exportFolder()).absolutePath()));
+    EXPECT_EQ(proposed, names);
 
-    QFile xlsx(out.filePath(QStringLiteral("r20.xlsx")));
-    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(xlsx.read(2) == "PK") << "a workbook is a zip archive";
-    QFile csv(out.filePath(QStringLiteral("r20.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QByteArray fromPreview = csv.readAll();
+    auto bytes = [&](const QString &name) {
+        QFile f(out.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(bytes(QStringLiteral("pdf.pdf")).startsWith("%PDF-"));
+    EXPECT_FALSE(bytes(QStringLiteral("pdf.pdf")).contains("pdfaid:part"));
+    EXPECT_TRUE(bytes(QStringLiteral("pdfa.pdf")).contains("pdfaid:part=\"1\""));
+    EXPECT_TRUE(bytes(QStringLiteral("xlsx.xlsx")).startsWith("PK")) << "a workbook is a zip archive";
+    const QByteArray fromPreview = bytes(QStringLiteral("csv.csv"));
     EXPECT_TRUE(fromPreview.contains("TOTAL DO DESTINO:"));
-    writeReportTable(window->report(), window->report().choices(), out.filePath(QStringLiteral("run.csv")), TableFormat::Csv);
-    QFile run(out.filePath(QStringLiteral("run.csv")));
-    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
-    EXPECT_EQ(fromPreview, run.readAll());
+    writeReport(window->report(), window->report().choices(), out.filePath(QStringLiteral("run.csv")), outputFormat(u"csv"));
+    EXPECT_EQ(fromPreview, bytes(QStringLiteral("run.csv")));
 }
 
 // A run that finds nothing shows its blank page, and the status line says why.
@@ -551,7 +561,7 @@ TEST_F(FilterWindow, KeyboardWalk)
     EXPECT_FALSE(seen.assinaturas);
     EXPECT_TRUE(seen.quebraLoteEUA);
     // The run itself went through: its scratch list holds the typed order.
-    EXPECT_EQ(lista(1), QStringList{QStringLiteral("501")});
+    EXPECT_EQ(lista(kListaOrdens), QStringList{QStringLiteral("501")});
 }
 
 // While the report's queries run (here they wait for another program that

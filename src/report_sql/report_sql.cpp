@@ -1,6 +1,6 @@
-// The report's statements, read once from the resources built from src/report/sql.
+// The report's statements, read once from the resources built from the .sql files of src/report_sql.
 
-#include "report/report_sql.h"
+#include "report_sql/report_sql.h"
 
 #include "core/error.h"
 
@@ -17,7 +17,7 @@ namespace r20::report::sql {
 namespace {
 
 // Plain literals: the statements may be read during static initialisation.
-constexpr char kFolder[] = ":/r20/report/sql";
+constexpr char kFolder[] = ":/r20/report_sql";
 constexpr QLatin1String kPieceMarker("-- @");
 
 struct Statements {

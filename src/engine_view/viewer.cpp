@@ -1,8 +1,8 @@
-#include "engine/viewer.h"
+#include "engine_view/viewer.h"
 
 #include "engine/document.h"
 #include "engine/model.h"
-#include "engine/print.h"
+#include "engine_view/print.h"
 #include "engine/render.h"
 
 #include "core/error.h"

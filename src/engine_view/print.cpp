@@ -1,4 +1,4 @@
-#include "engine/print.h"
+#include "engine_view/print.h"
 
 #include "engine/document.h"
 #include "engine/model.h"

@@ -1,6 +1,6 @@
-#include "report/report_print.h"
+#include "report_window/report_print.h"
 
-#include "engine/print.h"
+#include "engine_view/print.h"
 
 namespace r20::report {
 

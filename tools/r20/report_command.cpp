@@ -1,4 +1,4 @@
-#include "pdf_command.h"
+#include "report_command.h"
 
 #include "core/error.h"
 #include "core/process.h"
@@ -7,6 +7,7 @@
 #include "db/sqlite/sqlite_backend.h"
 #include "core/format_settings.h"
 #include "plantdb/plantdb.h"
+#include "report/output_formats.h"
 #include "report/r20_report.h"
 #include "report/report_output.h"
 #include "session/global_library.h"
@@ -14,7 +15,7 @@
 
 #include <QGuiApplication>
 
-#include <cstring>
+#include <algorithm>
 
 namespace r20::cli {
 
@@ -37,12 +38,20 @@ const QString kGroupEntries = QStringLiteral("group-entries");
 const QString kNoSignatures = QStringLiteral("no-signatures");
 const QString kUsLots = QStringLiteral("us-lots");
 const QString kOut = QStringLiteral("out");
-const QString kPdfA = QStringLiteral("pdfa");
 
-// What a report command writes; the filters and the run are the same for all.
-enum class Output { Pdf, Xlsx, Csv };
+// The formats a command writes: its own, then those written under an option of it.
+std::vector<const report::OutputFormat *> formatsOf(const report::OutputFormat &command)
+{
+    std::vector<const report::OutputFormat *> out{&command};
+    for (const report::OutputFormat &f : report::outputFormats()) {
+        if (f.variantOf == command.name)
+            out.push_back(&f);
+    }
+    return out;
+}
 
-void declare(QCommandLineParser &p, Output output)
+// The filters and the run are the same for every format.
+void declare(QCommandLineParser &p, const report::OutputFormat &command)
 {
     p.addOption({kServer, kServerHelp, QStringLiteral("SERVER")});
     p.addOption({kUser, QStringLiteral("Usuário do banco (senha: R20_PASSWORD ou digitada)."), QStringLiteral("NAME")});
@@ -63,24 +72,31 @@ void declare(QCommandLineParser &p, Output output)
     p.addOption({kGroupEntries, QStringLiteral("Agrupa as entradas por tipo de peça e habilitação.")});
     p.addOption({kNoSignatures, QStringLiteral("Omite as linhas de assinatura.")});
     p.addOption({kUsLots, QStringLiteral("Quebra os produtos por lote de separação EUA.")});
-    switch (output) {
-    case Output::Pdf:
-        p.addOption({kOut, QStringLiteral("O arquivo PDF a gravar."), QStringLiteral("FILE.pdf")});
-        p.addOption({kPdfA, QStringLiteral("Grava PDF/A-1b, para arquivamento (fontes embutidas).")});
-        break;
-    case Output::Xlsx:
-        p.addOption({kOut, QStringLiteral("A planilha a gravar (Excel)."), QStringLiteral("FILE.xlsx")});
-        break;
-    case Output::Csv:
-        p.addOption({kOut, QStringLiteral("O arquivo CSV a gravar (UTF-8, separado por ';')."), QStringLiteral("FILE.csv")});
-        break;
+    p.addOption({kOut, QStringLiteral("O arquivo a gravar: %1.").arg(command.filter), QStringLiteral("FILE.") + command.extension});
+    for (const report::OutputFormat *variant : formatsOf(command)) {
+        if (variant != &command)
+            p.addOption({variant->name, variant->description});
     }
+}
+
+// The format the options choose: the command's own, or the one of its variants whose option is set.
+const report::OutputFormat &chosenFormat(const QCommandLineParser &p, const report::OutputFormat &command)
+{
+    const report::OutputFormat *chosen = &command;
+    for (const report::OutputFormat *variant : formatsOf(command)) {
+        if (variant == &command || !p.isSet(variant->name))
+            continue;
+        if (chosen != &command)
+            throw UsageError(QStringLiteral("--%1 e --%2 não vão juntos").arg(chosen->name, variant->name));
+        chosen = variant;
+    }
+    return *chosen;
 }
 
 // A comma-separated option as the lines of the window's memo.
 QString memoFromList(const QString &list) { return list.split(QLatin1Char(',')).join(QLatin1Char('\n')); }
 
-int runReport(const QCommandLineParser &p, Streams &streams, Output output)
+int runReport(const QCommandLineParser &p, Streams &streams, const report::OutputFormat &command)
 {
     if (!p.isSet(kServer))
         throw UsageError(QStringLiteral("--server é obrigatório"));
@@ -91,6 +107,7 @@ int runReport(const QCommandLineParser &p, Streams &streams, Output output)
     if (!p.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("argumento inesperado '%1'").arg(p.positionalArguments().first()));
     const qint64 company = p.isSet(kCompany) ? integerOption(p, kCompany, 0) : 0;
+    const report::OutputFormat &format = chosenFormat(p, command);
 
     report::FilterChoices c;
     c.linhaProducao = double(p.isSet(kLine) ? integerOption(p, kLine, 0) : 0);
@@ -168,12 +185,12 @@ int runReport(const QCommandLineParser &p, Streams &streams, Output output)
     connection.params().setValue(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
     connection.open();
 
-    // The window's defaults: the server's day, and the day before for slaughter.
-    const QDate today = session::GetDataHoraServidor(connection).date();
-    c.dataInicio = from.isValid() ? from : today;
-    c.dataFim = to.isValid() ? to : today;
-    c.dataAbateInicio = slaughterFrom.isValid() ? slaughterFrom : today.addDays(-1);
-    c.dataAbateFim = slaughterTo.isValid() ? slaughterTo : today.addDays(-1);
+    // The dates not given are the window's, on the server's day.
+    const report::FilterChoices defaults = report::defaultChoices(session::GetDataHoraServidor(connection).date());
+    c.dataInicio = from.isValid() ? from : defaults.dataInicio;
+    c.dataFim = to.isValid() ? to : defaults.dataFim;
+    c.dataAbateInicio = slaughterFrom.isValid() ? slaughterFrom : defaults.dataAbateInicio;
+    c.dataAbateFim = slaughterTo.isValid() ? slaughterTo : defaults.dataAbateFim;
 
     report::R20Report report(connection);
     // The line and the product are looked up in the state the run reads.
@@ -194,60 +211,45 @@ int runReport(const QCommandLineParser &p, Streams &streams, Output output)
     // The window's product check, with its message.
     const auto descricao = report.descricaoProduto(c.produto);
     if (!descricao)
-        throw Error(QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
+        throw Error(QString::fromUtf16(report::kProdutoNaoLocalizado));
     c.txtProduto = *descricao;
 
-    auto sayIfEmpty = [&](const report::RunFigures &figures) {
-        if (figures.rows == 0)
-            streams.err << report::kNenhumRegistro << "\n";
-    };
-    if (output != Output::Pdf) {
-        const bool xlsx = output == Output::Xlsx;
-        sayIfEmpty(report::writeReportTable(report, c, out, xlsx ? report::TableFormat::Xlsx : report::TableFormat::Csv));
-        streams.err << (xlsx ? "r20 xlsx: " : "r20 csv: ") << out << "\n";
-        streams.out << out << "\n";
-        return Success;
-    }
-    const report::RunFigures figures = report::writeReportPdf(
-        report, c, out,
-        [&](int pages) {
-            streams.err << "Gerando página " << pages << "...\n";
-            streams.err.flush();
-        },
-        p.isSet(kPdfA));
-    sayIfEmpty(figures);
-    streams.err << "r20 pdf: " << figures.pages << (figures.pages == 1 ? " página" : " páginas") << " em " << out << "\n";
+    const report::RunFigures figures = report::writeReport(report, c, out, format, [&](int pages) {
+        streams.err << "Gerando página " << pages << "...\n";
+        streams.err.flush();
+    });
+    if (figures.rows == 0)
+        streams.err << report::kNenhumRegistro << "\n";
+    streams.err << "r20 " << command.name << ": ";
+    if (figures.pages > 0)
+        streams.err << figures.pages << (figures.pages == 1 ? " página" : " páginas") << " em ";
+    streams.err << out << "\n";
     streams.out << out << "\n";
     return Success;
 }
 
 } // namespace
 
-Command pdfCommand()
+std::vector<Command> reportCommands()
 {
-    return {"pdf", "Grava o relatório R20 num arquivo PDF, com todos os filtros da janela do relatório.",
-            [](QCommandLineParser &p) { declare(p, Output::Pdf); },
-            [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Pdf); }};
-}
-
-Command xlsxCommand()
-{
-    return {"xlsx", "Grava as linhas e os totais do relatório R20 numa planilha Excel, com os mesmos filtros do comando pdf.",
-            [](QCommandLineParser &p) { declare(p, Output::Xlsx); },
-            [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Xlsx); }};
-}
-
-Command csvCommand()
-{
-    return {"csv", "Grava as linhas e os totais do relatório R20 num arquivo CSV (;), com os mesmos filtros do comando pdf.",
-            [](QCommandLineParser &p) { declare(p, Output::Csv); },
-            [](const QCommandLineParser &p, Streams &s) { return runReport(p, s, Output::Csv); }};
+    std::vector<Command> out;
+    for (const report::OutputFormat &format : report::outputFormats()) {
+        if (!format.variantOf.isEmpty())
+            continue;
+        out.push_back({format.name, format.description, [&format](QCommandLineParser &p) { declare(p, format); },
+                       [&format](const QCommandLineParser &p, Streams &s) { return runReport(p, s, format); }});
+    }
+    return out;
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 {
-    // xlsx and csv share the report run, whose definition holds pictures and fonts.
-    if (argc > 1 && (std::strcmp(argv[1], "pdf") == 0 || std::strcmp(argv[1], "xlsx") == 0 || std::strcmp(argv[1], "csv") == 0)) {
+    // Every report command runs the report, whose definition holds pictures and fonts.
+    const auto commands = reportCommands();
+    const bool reportCommand = argc > 1 && std::any_of(commands.begin(), commands.end(), [&](const Command &c) {
+        return c.name == QString::fromLocal8Bit(argv[1]);
+    });
+    if (reportCommand) {
         if (const char *platform = headlessQtPlatform(); platform && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", platform);
         return std::make_unique<QGuiApplication>(argc, argv);
