@@ -62,7 +62,7 @@ if [ -s "$results/demo.plant" ] && [ -s "$results/period.txt" ]; then
   else
     echo "FAIL the PDF's text differs from the Linux build's (pdf-text.diff)" >>"$results/checks.txt"
   fi
-  if python3 - "$results/linux.xlsx" "$results/windows.xlsx" >"$results/xlsx-compare.log" 2>&1 <<'PY'
+  if /usr/bin/python3 - "$results/linux.xlsx" "$results/windows.xlsx" >"$results/xlsx-compare.log" 2>&1 <<'PY'
 import sys, openpyxl
 a, b = (openpyxl.load_workbook(p, read_only=True) for p in sys.argv[1:3])
 if a.sheetnames != b.sheetnames:

@@ -262,6 +262,14 @@ bool FileReplacement::commit()
     bool placed = false;
     DWORD error = ERROR_SUCCESS;
     if (QFileInfo::exists(d->target)) {
+        // A target another program holds without sharing its deletion (a viewer
+        // with the report open) cannot be replaced: said before trying, since a
+        // failed ReplaceFileW may leave a file of its own beside the target.
+        Handle probe(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION)
+            return d->fail(ERROR_SHARING_VIOLATION);
+        probe.close();
         placed = ReplaceFileW(target.c_str(), d->temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                               nullptr);
         error = placed ? ERROR_SUCCESS : GetLastError();

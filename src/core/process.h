@@ -20,8 +20,13 @@ void setUpConsole();
 // nullopt without a terminal. The line ends at the first new line, which is not kept.
 std::optional<QString> readHiddenLine(const QString &prompt);
 
-// The Qt platform the tools draw with when they show no window (fonts and
-// pictures only); null to keep the system's own.
-const char *headlessQtPlatform();
+// Before Qt runs, in a program or the module: what the process must set for
+// Qt on this system.
+void prepareQt();
+
+// The Qt platform, with its options, of the application the tools or the
+// module create; null to keep Qt's default. A report must measure its text the
+// same on every system. `headless`: no window is shown (fonts and pictures only).
+const char *qtPlatform(bool headless);
 
 } // namespace r20

@@ -48,6 +48,8 @@ std::optional<QString> readHiddenLine(const QString &prompt)
     return text;
 }
 
-const char *headlessQtPlatform() { return "offscreen"; }
+void prepareQt() {}
+
+const char *qtPlatform(bool headless) { return headless ? "offscreen" : nullptr; }
 
 } // namespace r20

@@ -72,7 +72,21 @@ std::optional<QString> readHiddenLine(const QString &prompt)
     return result;
 }
 
-// The native platform has the system's fonts and needs no visible desktop.
-const char *headlessQtPlatform() { return nullptr; }
+// Qt keeps a stack for its regular expressions' JIT in a thread_local whose
+// destructor, in a 32-bit MinGW build, runs after the thread's emulated TLS
+// block has been freed: a thread that matched with the JIT crashes as it ends
+// (the report window's query thread did, in the host). Without the JIT that
+// stack is never made. The setting is read once, at the first expression.
+void prepareQt()
+{
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+}
+
+// The native platform, which needs no visible desktop, with FreeType's font
+// engine: the default GDI engine rounds a font's metrics to whole pixels at
+// the size the layout measures in (a pixel per millimetre), while FreeType's
+// gives the design metrics, as on Linux, so a report lays out the same.
+const char *qtPlatform(bool) { return "windows:fontengine=freetype"; }
 
 } // namespace r20

@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "core/format_settings.h"
+#include "core/process.h"
 #include "core/qt_translations.h"
 #include "lookup/single_lookup.h"
 #include "lookup/multi_lookup.h"
@@ -62,6 +63,7 @@ ModuleState &state() { return g_state; }
 
 ModuleState::ModuleState()
 {
+    prepareQt();
     session::installSecretFilter();
     plantdb::install(); // the embedded plant's session objects; nothing is opened
 
@@ -113,7 +115,15 @@ void ModuleState::ensureWidgets()
             throw Error(*problem);
         static int argc = 1;
         static char name[] = "r20module";
-        static char *argv[] = {name, nullptr};
+        static char option[] = "-platform";
+        static QByteArray platform;
+        static char *argv[] = {name, nullptr, nullptr, nullptr};
+        if (const char *wanted = qtPlatform(false); wanted && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            platform = wanted;
+            argv[1] = option;
+            argv[2] = platform.data();
+            argc = 3;
+        }
         m_ownApplication = std::make_unique<QApplication>(argc, argv);
     } else if (!qobject_cast<QApplication *>(app)) {
         throw Error(QStringLiteral("O programa hospedeiro não tem interface gráfica (QApplication): "

@@ -46,7 +46,15 @@ TEST(FileSystemWindows, WhatPathsName)
 
     // A new name only where none is: an existing file is never replaced.
     const QString moved = dir.filePath(QStringLiteral("c.pdf"));
-    EXPECT_EQ(placeNewFile(file, dir.filePath(QStringLiteral("b.pdf")), nullptr), PlaceResult::TargetExists);
+    const QString other = dir.filePath(QStringLiteral("d.pdf"));
+    QFile d(other);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write("OUTRO");
+    d.close();
+    EXPECT_EQ(placeNewFile(file, other, nullptr), PlaceResult::TargetExists);
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("OUTRO"));
     EXPECT_EQ(placeNewFile(file, moved, nullptr), PlaceResult::Placed);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(QFileInfo::exists(moved));

@@ -78,7 +78,7 @@ TEST_F(SettingsTest, RefusesWhatIsMissingUnsafeOrMalformedWithoutShowingTheValue
     // Not configured anywhere: the message says where to put it.
     QString m = errorOf([] { SenhaRole(); });
     EXPECT_TRUE(m.contains(QLatin1String("R20_SENHA_ROLE"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(settingsFilePath())) << m.toStdString();
+    EXPECT_TRUE(m.contains(QDir::toNativeSeparators(settingsFilePath()))) << m.toStdString();
 
     // A file others may read is refused, with the command that keeps it to its owner.
     writeIni("SenhaRole=SECRETROLE99\n", Access::Everyone);

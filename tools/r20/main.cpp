@@ -26,6 +26,7 @@ int main(int argc, char *argv[])
     // session (a missing XDG_RUNTIME_DIR under cron or su).
     r20::keepQtMessagesForDevelopers();
 
+    r20::prepareQt();
     const auto app = r20::cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("r20"));
     // Qt's own words (the option parser's help and errors) in Portuguese, as the rest.

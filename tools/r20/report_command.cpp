@@ -250,7 +250,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
         return c.name == QString::fromLocal8Bit(argv[1]);
     });
     if (reportCommand) {
-        if (const char *platform = headlessQtPlatform(); platform && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        if (const char *platform = qtPlatform(true); platform && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", platform);
         return std::make_unique<QGuiApplication>(argc, argv);
     }
