@@ -120,6 +120,20 @@ auto buildPlantInMemory(const QString &path, Fill &&fill)
     return result;
 }
 
+// The partial plant of a build on disk, removed unless it was put in place.
+struct PartialFile {
+    QString path;
+    PartialFile() = default;
+    PartialFile(const PartialFile &) = delete;
+    PartialFile &operator=(const PartialFile &) = delete;
+    ~PartialFile()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+    const QString &fileName() const { return path; }
+};
+
 // The same for a plant too large for memory: built in a private file beside
 // the target (removed if anything fails), synced, then linked into place,
 // which fails rather than replace a file that appeared meanwhile.
@@ -129,10 +143,16 @@ auto buildPlantOnDisk(const QString &path, Fill &&fill)
     refuseExisting(path);
     const QFileInfo target(path);
     const BuildLock lock(target, BuildLock::Hold::WhileBuilding);
-    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/") + partialPrefix(target) + QStringLiteral("XXXXXX"));
-    if (!partial.open())
-        throw Error(QStringLiteral("Não foi possível criar a base da planta em \"%1\": %2").arg(target.absolutePath(), partial.errorString()));
-    partial.close();
+    // A unique name, taken by a temporary file that is then let go: it keeps
+    // its handle open until destroyed, and Windows moves no file held open.
+    PartialFile partial;
+    {
+        QTemporaryFile name(target.absolutePath() + QStringLiteral("/") + partialPrefix(target) + QStringLiteral("XXXXXX"));
+        if (!name.open())
+            throw Error(QStringLiteral("Não foi possível criar a base da planta em \"%1\": %2").arg(target.absolutePath(), name.errorString()));
+        name.setAutoRemove(false);
+        partial.path = name.fileName();
+    }
     // It holds the password hashes from its first row on.
     QString reason;
     if (!restrictToOwner(partial.fileName(), &reason))
@@ -146,7 +166,7 @@ auto buildPlantOnDisk(const QString &path, Fill &&fill)
     if (!syncFile(partial.fileName(), &reason))
         throw Error(QStringLiteral("Não foi possível gravar a base da planta \"%1\": %2").arg(path, reason));
     switch (placeNewFile(partial.fileName(), target.absoluteFilePath(), &reason)) {
-    case PlaceResult::Placed: break;
+    case PlaceResult::Placed: partial.path.clear(); break;
     case PlaceResult::TargetExists:
         throw Error(QStringLiteral("A base da planta \"%1\" já existe; uma planta nunca é substituída.").arg(path));
     case PlaceResult::Failed:

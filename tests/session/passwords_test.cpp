@@ -1,5 +1,6 @@
 #include "core/error.h"
 #include "core/file_system.h"
+#include "core/safe_file.h"
 #include "core/settings.h"
 #include "session/ansi_codepage.h"
 #include "session/secrets.h"
@@ -47,11 +48,13 @@ protected:
     void writeIni(const QByteArray &content, Access access)
     {
         QDir().mkpath(folder.path() + QStringLiteral("/r20"));
-        QFile f(settingsFilePath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        f.close();
-        ASSERT_TRUE(access == Access::OwnerOnly ? restrictToOwner(f.fileName(), nullptr) : test::letEveryoneRead(f.fileName()));
+        // Made private from the start, as a private file is made: some file
+        // systems under Wine take an access list only when a file is created.
+        writeFileSafely(
+            settingsFilePath(), [&](QIODevice &device) { device.write(content); }, NewFile::OwnerOnly);
+        if (access == Access::Everyone) {
+            ASSERT_TRUE(test::letEveryoneRead(settingsFilePath()));
+        }
     }
 
     QTemporaryDir config;
