@@ -101,21 +101,28 @@ else
   record "r20.exe pdf on a full disk (no small disk here)" 1
 fi
 
-# 5. Ctrl+C stops r20.exe cleanly: exit 130, no file, no temporary file.
+# 5. Ctrl+C stops r20.exe cleanly: exit 130, no file, no temporary file. The
+# signal goes to the Windows program's own process (named r20.exe by Wine), once
+# it is laying out pages.
 rm -f stopped.pdf
 w 600 "$r20" pdf --server demo.plant --user "$user" --company 1 --from 01/01/2000 --to "$last" \
   --out stopped.pdf >ctrl-c.log 2>&1 &
 runner=$!
-for _ in $(seq 1 100); do
-  pid=$(pgrep -f 'r20\.exe pdf' | head -n 1)
-  [ -n "$pid" ] && grep -q . /proc/"$pid"/status 2>/dev/null && break
-  sleep 0.2
+pid=
+for _ in $(seq 1 1200); do
+  if grep -q 'Gerando página 2' ctrl-c.log 2>/dev/null; then
+    for p in $(pgrep -f 'r20\.exe pdf'); do
+      [ "$(cat /proc/"$p"/comm 2>/dev/null)" = r20.exe ] && pid=$p
+    done
+    break
+  fi
+  sleep 0.1
 done
-sleep 3
-[ -n "${pid:-}" ] && kill -INT "$pid"
+[ -n "$pid" ] && kill -INT "$pid"
 wait $runner
 status=$?
-[ $status -eq 130 ] && [ ! -e stopped.pdf ] && ! ls -A | grep -q '^\.stopped\.pdf\.'
+[ -n "$pid" ] && [ $status -eq 130 ] && [ ! -e stopped.pdf ] && ! ls -A | grep -q '^\.stopped\.pdf\.' &&
+  grep -q 'interrompido por Ctrl+C' ctrl-c.log
 record "Ctrl+C stops r20.exe (exit $status)" $? "$(tail -n 2 ctrl-c.log | tr '\n' ' ')"
 
 # 6. The report window and the preview, through the Win32 host, on the display.
