@@ -310,24 +310,35 @@ else
   [ -n "$kernel" ] || die "no kernel in /boot (linux-image-amd64)"
   initrd=$(build_initrd "${kernel#/boot/vmlinuz-}")
   console=$run/console.log
-  : > "$console"
   say "booting the VM (kernel $kernel, ${R20_VM_CPUS:-2} CPUs, ${R20_VM_MEMORY:-3072} MiB, limit $limit s)"
   t0=$(date +%s.%N)
-  # -cpu max,smap=off: the guest kernel crashes under TCG with SMAP on.
-  timeout -k 20 "$limit" nice -n 19 qemu-system-x86_64 -accel tcg,thread=multi \
-    -cpu max,smap=off -smp "${R20_VM_CPUS:-2}" -m "${R20_VM_MEMORY:-3072}" \
-    -nographic -no-reboot -nic none \
-    -kernel "$kernel" -initrd "$initrd" \
-    -append "console=ttyS0 quiet panic=-1 r20run=$run" \
-    -virtfs local,path=/,mount_tag=hostroot,security_model=passthrough,multidevs=remap,id=hostroot \
-    < /dev/null > "$console" 2>&1 &
-  child_pid=$!
-  tail -n +1 -f --pid="$child_pid" "$console" | console_text | sed -u 's/^/vm| /' >&2 &
-  tail_pid=$!
-  wait "$child_pid" || rc=$?
-  child_pid=
-  wait "$tail_pid" 2>/dev/null || true
-  tail_pid=
+  # A kernel that panics before the session starts (under TCG on a busy machine
+  # its timer check can fail) is booted once more.
+  for attempt in 1 2; do
+    : > "$console"
+    rc=0
+    # -cpu max,smap=off: the guest kernel crashes under TCG with SMAP on.
+    # no_timer_check: the IO-APIC timer check fails under TCG when the host is busy.
+    timeout -k 20 "$limit" nice -n 19 qemu-system-x86_64 -accel tcg,thread=multi \
+      -cpu max,smap=off -smp "${R20_VM_CPUS:-2}" -m "${R20_VM_MEMORY:-3072}" \
+      -nographic -no-reboot -nic none \
+      -kernel "$kernel" -initrd "$initrd" \
+      -append "console=ttyS0 quiet panic=-1 no_timer_check r20run=$run" \
+      -virtfs local,path=/,mount_tag=hostroot,security_model=passthrough,multidevs=remap,id=hostroot \
+      < /dev/null > "$console" 2>&1 &
+    child_pid=$!
+    tail -n +1 -f --pid="$child_pid" "$console" | console_text | sed -u 's/^/vm| /' >&2 &
+    tail_pid=$!
+    wait "$child_pid" || rc=$?
+    child_pid=
+    wait "$tail_pid" 2>/dev/null || true
+    tail_pid=
+    if [ $attempt = 1 ] && [ ! -f "$run/status" ] && ! grep -q 'starting the session' "$console"; then
+      say "the VM's kernel stopped before the session (attempt $attempt); booting again"
+      continue
+    fi
+    break
+  done
   t_end=$(date +%s.%N)
   if [ -n "$out" ]; then console_text < "$console" > "$out/vm-console.log"; fi
   if [ "$rc" = 124 ] || [ "$rc" = 137 ]; then
