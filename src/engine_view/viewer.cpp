@@ -317,16 +317,19 @@ void ReportViewer::updateStatus()
     setStatus(QStringLiteral("Página %1 de %2").arg(m_currentPage).arg(m_document->pageCount()));
 }
 
+QSizeF ReportViewer::pageSizeMm() const
+{
+    if (const Page *p = m_document ? m_document->page(std::max(0, m_currentPage - 1)) : nullptr)
+        return {p->widthMm, p->heightMm};
+    if (m_document && m_document->report())
+        return {m_document->report()->pageSetup.pageWidth(), m_document->report()->pageSetup.pageHeight()};
+    return {210, 297}; // A4 until a page is there
+}
+
 double ReportViewer::pixelsPerMm() const
 {
-    double wMm = 210, hMm = 297;
-    if (const Page *p = m_document ? m_document->page(std::max(0, m_currentPage - 1)) : nullptr) {
-        wMm = p->widthMm;
-        hMm = p->heightMm;
-    } else if (m_document && m_document->report()) {
-        wMm = m_document->report()->pageSetup.pageWidth();
-        hMm = m_document->report()->pageSetup.pageHeight();
-    }
+    const QSizeF page = pageSizeMm();
+    const double wMm = page.width(), hMm = page.height();
     const double availW = std::max(10, viewport()->width() - 2 * kMargin);
     const double availH = std::max(10, viewport()->height() - 2 * kMargin);
     switch (m_zoomMode) {
@@ -342,16 +345,9 @@ double ReportViewer::pixelsPerMm() const
 
 QSize ReportViewer::pagePixelSize() const
 {
-    double wMm = 210, hMm = 297;
-    if (const Page *p = m_document ? m_document->page(std::max(0, m_currentPage - 1)) : nullptr) {
-        wMm = p->widthMm;
-        hMm = p->heightMm;
-    } else if (m_document && m_document->report()) {
-        wMm = m_document->report()->pageSetup.pageWidth();
-        hMm = m_document->report()->pageSetup.pageHeight();
-    }
+    const QSizeF page = pageSizeMm();
     const double ppm = pixelsPerMm();
-    return QSize(int(std::lround(wMm * ppm)), int(std::lround(hMm * ppm)));
+    return QSize(int(std::lround(page.width() * ppm)), int(std::lround(page.height() * ppm)));
 }
 
 void ReportViewer::updateScrollBars()

@@ -6,6 +6,7 @@
 // background, telling its progress in the status text.
 
 #include <QAbstractScrollArea>
+#include <QSizeF>
 #include <QRectF>
 #include <QString>
 
@@ -112,6 +113,8 @@ private:
     void setStatus(const QString &status);
     void updateStatus();
     void updateScrollBars();
+    // The current page's size, or the report's before its first page.
+    QSizeF pageSizeMm() const;
     double pixelsPerMm() const;
     QSize pagePixelSize() const;
     void showPage(int page);
